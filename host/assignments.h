@@ -1,0 +1,29 @@
+#pragma once
+// The table of 16 assignment slots, one per mixer strip the effect sits on.
+#include <cstdint>
+
+#include "params/paramset.h"
+
+constexpr uint32_t kNoRoute = 0xFFFFFFFFu;  // no mixer strip, shown as "- - -"
+constexpr int32_t kFreeHostTag = 4;
+
+// AssignmentSlot, one 32-bit array per field, indexed by assignment number.
+// Written only by host messages (the host's message thread).
+extern int32_t inUse[kAssignmentCount];
+extern uint32_t routeId[kAssignmentCount];
+extern int32_t hostTag[kAssignmentCount];
+extern int32_t usedCount;    // slots in use, 0..16
+extern int32_t trackLinkOn;  // 0 off; any other value on, the module writes 1
+
+constexpr char kWarningTitle[] = "WARNING!";
+constexpr char kTableFullText[] = "This Effect Has Reached Its Maximum Assignments!";
+constexpr char kCorruptSlotText[] = "Corrupted Data Settings For This PlugIn\nPlease Reset Parameters!";
+
+// Host messages 6, 8, 9, 12, 13, 14 and 15; they read their arguments from the block.
+void onOpenPanel();
+void onAssign();
+void onRemove();
+void onReapply();
+void onSampleRateChange();
+void onAudioSettingChange();
+void onSelectTrack();

@@ -1,0 +1,72 @@
+#pragma once
+// The 16 SoundTouch engines and the one place that configures them.
+#include <windows.h>
+
+#include <SoundTouch.h>
+
+#include <cstdint>
+
+#include "params/paramset.h"
+
+// Engine i serves assignment i. Constructed when the module is loaded,
+// destroyed when it is unloaded.
+extern soundtouch::SoundTouch engines[kAssignmentCount];
+
+// panelLock serialises panel bitmap copies and engine changes between the
+// host's thread and the tracking thread; engineMutex ("MYMUTEX", shared by
+// every instance under one logon) serialises engine changes with the audio path.
+extern CRITICAL_SECTION panelLock;
+extern HANDLE engineMutex;
+constexpr char kEngineMutexName[] = "MYMUTEX";
+
+void createEngineLocks();
+void deleteEngineLocks();  // panelLock only: the mutex lives as long as the module
+
+// Takes panelLock then engineMutex, releases them in reverse, also on unwind.
+struct EngineLock {
+    EngineLock();
+    ~EngineLock();
+    EngineLock(const EngineLock&) = delete;
+    EngineLock& operator=(const EngineLock&) = delete;
+};
+
+// The engine's settings that the plug-in relies on.
+constexpr int kSequenceMs = 82;
+constexpr int kSeekWindowMs = 14;
+constexpr int kOverlapMs = 12;
+constexpr int kAaFilterLength = 32;
+
+// What is passed to the engine for the parameters.
+float pitchRatio(int32_t semitones, int32_t cents);  // signed values
+float percentChange(int32_t hundredths);             // tempo and speed
+
+// which = -1: full configuration of engine i from liveParams[i], without
+// notification. which = 0..4: that parameter under both locks, then notifyHost(23).
+void applyParams(int32_t assignment, int32_t which);
+
+// Message 2 and 3 operations, under both locks.
+void clearAndConfigureEngine(int32_t assignment);
+void flushEngine(int32_t assignment);
+
+// Every call that changes an engine's settings or contents, for white-box tests.
+enum class EngineOp { SampleRate, Channels, Setting, Pitch, TempoChange, RateChange, Clear, Flush };
+struct EngineCall {
+    int32_t engine;
+    EngineOp op;
+    int32_t setting;  // SETTING_... for EngineOp::Setting
+    double value;
+};
+using EngineCallObserver = void (*)(const EngineCall&);
+extern EngineCallObserver engineCallObserver;  // null outside tests
+
+// The audio path's two engine calls; the caller holds engineMutex.
+void enginePutSamples(int32_t assignment, const float* samples, uint32_t frames);
+uint32_t engineReceiveSamples(int32_t assignment, float* samples, uint32_t maxFrames);
+
+// engineMutex alone, for the audio path: no time-out, released on unwind.
+struct EngineMutexLock {
+    EngineMutexLock() { WaitForSingleObject(engineMutex, INFINITE); }
+    ~EngineMutexLock() { ReleaseMutex(engineMutex); }
+    EngineMutexLock(const EngineMutexLock&) = delete;
+    EngineMutexLock& operator=(const EngineMutexLock&) = delete;
+};

@@ -1,0 +1,104 @@
+#include "params/paramset.h"
+
+#include <cstdio>
+
+#include "host/assignments.h"
+
+const ParamRange paramRanges[kParamCount] = {
+    {0, 1, 0},              // bypass
+    {0, 24, 12},            // semitones: index of "0"
+    {0, 200, 100},          // cents: index of "0"
+    {5000, 20000, 10000},   // tempo: 50.00 .. 200.00 %
+    {5000, 20000, 10000},   // speed
+};
+
+namespace {
+
+// Entry k holds the decimal text of k - offset, NUL-padded, no plus sign.
+template <int N>
+constexpr TextTable<N> makeSignedTexts(int offset) {
+    TextTable<N> table{};
+    for (int k = 0; k < N; ++k) {
+        int value = k - offset;
+        char digits[8] = {};
+        int count = 0;
+        int magnitude = value < 0 ? -value : value;
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        int pos = 0;
+        if (value < 0) table.entries[k][pos++] = '-';
+        while (count > 0) table.entries[k][pos++] = digits[--count];
+    }
+    return table;
+}
+
+int32_t ParamSet::*const kFields[kParamCount] = {
+    &ParamSet::bypass, &ParamSet::semitones, &ParamSet::cents, &ParamSet::tempo, &ParamSet::speed};
+
+}  // namespace
+
+constexpr TextTable<25> semitoneTexts = makeSignedTexts<25>(12);
+constexpr TextTable<201> centTexts = makeSignedTexts<201>(100);
+
+ParamSet liveParams[kAssignmentCount];
+ParamSet storedParams[kAssignmentCount];
+ParamSet snapshotParams[kAssignmentCount];
+int32_t appliedSemitones[kAssignmentCount];
+int32_t appliedCents[kAssignmentCount];
+
+int32_t& paramField(ParamSet& set, int32_t n) { return set.*kFields[n]; }
+int32_t paramField(const ParamSet& set, int32_t n) { return set.*kFields[n]; }
+
+int32_t clampParam(int32_t n, int32_t value) {
+    const ParamRange& range = paramRanges[n];
+    if (value < range.lowest) return range.lowest;
+    if (value > range.highest) return range.highest;
+    return value;
+}
+
+ParamSet defaultParams() {
+    ParamSet set;
+    for (int32_t n = 0; n < kParamCount; ++n) paramField(set, n) = paramRanges[n].defaultValue;
+    return set;
+}
+
+// The text tables are the source of the signed values: entry k reads k - default.
+int32_t signedSemitones(int32_t index) { return index - paramRanges[kParamSemitones].defaultValue; }
+int32_t signedCents(int32_t index) { return index - paramRanges[kParamCents].defaultValue; }
+
+void paramDisplayText(int32_t n, int32_t value, char* text) {
+    switch (n) {
+    case kParamSemitones:
+        snprintf(text, kTextBytes, "%s", semitoneTexts[value]);
+        break;
+    case kParamCents:
+        snprintf(text, kTextBytes, "%s", centTexts[value]);
+        break;
+    default:
+        // Single-precision 0.01, as the panel has always shown it.
+        snprintf(text, kTextBytes, "%.2f", value * 0.01f);
+        break;
+    }
+}
+
+void resetAssignments(int32_t index) {
+    int32_t first = index;
+    int32_t last = index;
+    if (index == -1) {
+        usedCount = 0;
+        first = 0;
+        last = kAssignmentCount - 1;
+    } else if (inUse[index] && usedCount > 0) {
+        --usedCount;
+    }
+    const ParamSet defaults = defaultParams();
+    for (int32_t i = first; i <= last; ++i) {
+        hostTag[i] = kFreeHostTag;
+        routeId[i] = kNoRoute;
+        inUse[i] = 0;
+        storedParams[i] = defaults;
+        liveParams[i] = defaults;
+    }
+}
