@@ -90,6 +90,15 @@ bool FxHost::load(const std::string& path) {
     return fxInit && fxMainHandler && fxProcessBuffer && fxChangePosition;
 }
 
+void FxHost::attach(FxInitProc init, FxMainHandlerProc mainHandler, FxProcessBufferProc processBuffer,
+                    FxChangePositionProc changePosition) {
+    fxInit = init;
+    fxMainHandler = mainHandler;
+    fxProcessBuffer = processBuffer;
+    fxChangePosition = changePosition;
+    attached_ = true;
+}
+
 const char* FxHost::init() {
     initialised_ = true;
     return fxInit(&block());
@@ -123,6 +132,7 @@ void FxHost::changePosition(int32_t position) {
 }
 
 void FxHost::unload() {
+    if (attached_) shutdown();
     if (!module_) return;
     shutdown();
     FreeLibrary(module_);

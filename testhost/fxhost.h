@@ -62,6 +62,9 @@ public:
     static std::string defaultPluginPath();
 
     bool load(const std::string& path = defaultPluginPath());
+    // Drives exports linked into the running executable instead of a loaded DLL.
+    void attach(FxInitProc init, FxMainHandlerProc mainHandler, FxProcessBufferProc processBuffer,
+                FxChangePositionProc changePosition);
     const char* init();  // FxInit; returns what it returned
     // Writes argA..argE into the block and calls FxMainHandler(code).
     void send(int32_t code, int32_t argA = 0, int32_t argB = 0, int32_t argC = 0, int32_t argD = 0,
@@ -97,6 +100,7 @@ private:
     HFONT font_ = nullptr;
     HMODULE module_ = nullptr;
     UINT notifyMessage_ = 0;
+    bool attached_ = false;
     bool initialised_ = false;
     bool shutDown_ = false;
 

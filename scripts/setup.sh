@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Installs what the project needs on Debian 12, as root: the i386 multiarch,
+# Wine, Xvfb, the MinGW-w64 cross compiler, CMake, the googletest sources,
+# the audio tools, and the SoundTouch source package. Quick when all is there.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+soundtouch_dir="$here/build/src/soundtouch"
+
+packages=(
+  wine wine32:i386 libxi6:i386 xvfb xauth
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  cmake make googletest dpkg-dev
+)
+
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# deb-src entries mirroring the machine's own deb822 sources, for `apt-get source`.
+src_list=/etc/apt/sources.list.d/clwm-deb-src.sources
+add_source_entries() {
+  local tmp
+  tmp=$(mktemp)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && [ "$f" != "$src_list" ] || continue
+    perl -00 -ne 'if (/^Types:.*\bdeb\b(?!-)/m && !/^Types:.*\bdeb-src\b/m && !/^Enabled:\s*no/mi) { s/^Types:.*$/Types: deb-src/m; s/\n*\z/\n\n/; print }' "$f"
+  done >"$tmp"
+  if [ ! -s "$tmp" ]; then
+    rm -f "$tmp"
+    echo "setup: no deb822 .sources file to derive deb-src entries from" >&2
+    exit 1
+  fi
+  as_root install -m 644 "$tmp" "$src_list"
+  rm -f "$tmp"
+}
+
+updated=0
+update_once() {
+  if [ $updated = 0 ]; then
+    as_root apt-get update -qq
+    updated=1
+  fi
+}
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  as_root dpkg --add-architecture i386
+fi
+
+missing=()
+for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  update_once
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ ! -f "$soundtouch_dir/include/SoundTouch.h" ]; then
+  echo "setup: fetching the SoundTouch source package"
+  [ -f "$src_list" ] || add_source_entries
+  updated=0
+  update_once
+  work=$(mktemp -d)
+  (cd "$work" && apt-get source -qq soundtouch >/dev/null 2>&1) || {
+    echo "setup: 'apt-get source soundtouch' failed" >&2
+    exit 1
+  }
+  unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'soundtouch-*' | head -n 1)
+  version=$(sed -n 's/^#define[ \t]*SOUNDTOUCH_VERSION[ \t]*"\(.*\)"/\1/p' "$unpacked/include/SoundTouch.h")
+  if [ "$version" != "2.3.2" ]; then
+    echo "setup: SoundTouch 2.3.2 is required, the source package holds '$version'" >&2
+    exit 1
+  fi
+  mkdir -p "$(dirname "$soundtouch_dir")"
+  rm -rf "$soundtouch_dir"
+  mv "$unpacked" "$soundtouch_dir"
+  rm -rf "$work"
+fi
