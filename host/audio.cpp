@@ -4,6 +4,7 @@
 
 #include "host/exports.h"
 #include "host/module.h"
+#include "host/samples.h"
 #include "params/engine.h"
 #include "params/paramset.h"
 
@@ -14,26 +15,6 @@ namespace {
 alignas(16) float workBuffer[kAssignmentCount][kWorkFrames * 2];
 
 static_assert(kWorkFrames * kFrameBytes == kHostBufferBytes, "a workBuffer holds one full host buffer");
-
-void toFloats(const int32_t* in, float* out, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) out[k] = static_cast<float>(in[k]);
-}
-
-// Truncation toward zero; values beyond the 32-bit range saturate instead of wrapping.
-void toIntegers(const float* in, int32_t* out, int32_t count) {
-    constexpr float kTwoTo31 = 2147483648.0f;
-    for (int32_t k = 0; k < count; ++k) {
-        const float x = in[k];
-        int32_t sample = 0;  // NaN
-        if (x >= kTwoTo31)
-            sample = INT32_MAX;
-        else if (x > -kTwoTo31)
-            sample = static_cast<int32_t>(x);
-        else if (x <= -kTwoTo31)
-            sample = INT32_MIN;
-        out[k] = sample;
-    }
-}
 
 bool describesStereoInts(const FxHostBlock& block) {
     return block.channelCount == 2 && block.sampleBytes == 4 && block.bufferBytes >= 0;
@@ -50,18 +31,21 @@ extern "C" void __stdcall FxProcessBuffer(int32_t assignment, int32_t* buffer) {
         return;
     try {
         float* work = workBuffer[assignment];
+        // A trailing partial frame is not used.
         const int32_t frames = block.bufferBytes / kFrameBytes;
         uint32_t received = 0;
-        if (frames > 0) {
+        if (block.bufferBytes > 0) {
             // A buffer larger than workBuffer is fed in pieces, so no input is lost.
-            for (int32_t done = 0; done < frames; done += kWorkFrames) {
+            int32_t done = 0;
+            do {
                 const int32_t piece = frames - done < kWorkFrames ? frames - done : kWorkFrames;
-                toFloats(buffer + 2 * done, work, 2 * piece);
+                samplesToFloats(buffer + 2 * done, work, 2 * piece);
                 EngineMutexLock lock;
                 enginePutSamples(assignment, work, static_cast<uint32_t>(piece));
-                if (done + piece == frames) received = engineReceiveSamples(assignment, work, kWorkFrames);
-            }
-            toIntegers(work, buffer, 2 * static_cast<int32_t>(received));
+                done += piece;
+                if (done == frames) received = engineReceiveSamples(assignment, work, kWorkFrames);
+            } while (done < frames);
+            floatsToSamples(work, buffer, 2 * static_cast<int32_t>(received));
         }
         block.bufferBytes = static_cast<int32_t>(received) * kFrameBytes;
     } catch (...) {

@@ -1,0 +1,42 @@
+#pragma once
+// A SoundTouch engine driven directly, with the settings, call order, sample
+// conversions and named mutex of the plug-in: the reference the plug-in's
+// output and speed are measured against.
+#include <windows.h>
+
+#include <SoundTouch.h>
+
+#include <cstdint>
+#include <vector>
+
+struct RawSettings {
+    int32_t sampleRate = 44100;
+    // In the plug-in's encodings: semitone and cent indices, hundredths of a percent.
+    int32_t semitones = 12;
+    int32_t cents = 100;
+    int32_t tempo = 10000;
+    int32_t speed = 10000;
+};
+
+class RawEngine {
+public:
+    RawEngine();
+    ~RawEngine();
+    RawEngine(const RawEngine&) = delete;
+    RawEngine& operator=(const RawEngine&) = delete;
+
+    // As FxInit configures an engine, then as message 2 clears and configures it.
+    void start(const RawSettings& settings);
+    // Processes `frames` stereo frames in place, as FxProcessBuffer does; returns the frames written back.
+    int32_t process(int32_t* buffer, int32_t frames);
+    void flush();
+
+    soundtouch::SoundTouch& engine() { return engine_; }
+
+private:
+    void configure(const RawSettings& settings);
+
+    soundtouch::SoundTouch engine_;
+    std::vector<float> work_;
+    HANDLE mutex_;
+};

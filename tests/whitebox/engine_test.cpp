@@ -1,0 +1,209 @@
+// Engine control: what reaches SoundTouch, and the settings it relies on.
+#include <cmath>
+#include <limits>
+
+#include "host/samples.h"
+#include "whitebox/whitebox.h"
+
+namespace {
+int notificationsWithCode(FxHost& host, int32_t code) {
+    int n = 0;
+    for (const Notification& note : host.notifications()) n += note.code == code;
+    return n;
+}
+}  // namespace
+
+TEST_F(ModuleTest, SingleParameterArithmeticReachingTheEngine) {
+    const struct {
+        int32_t param, value;
+        EngineOp op;
+        double expected, tolerance;
+    } cases[] = {
+        {kParamSemitones, 12, EngineOp::Pitch, 1.0, 0.0},  // with cents at "0"
+        {kParamSemitones, 24, EngineOp::Pitch, 2.0, 0.0},
+        {kParamSemitones, 0, EngineOp::Pitch, 0.5, 0.0},
+        {kParamCents, 0, EngineOp::Pitch, 0.4719372, 1e-7},  // semitones still at index 0
+        {kParamSemitones, 18, EngineOp::Pitch, std::pow(2.0, 0.5 - 1.0 / 12.0), 1e-6},
+        {kParamSemitones, 24, EngineOp::Pitch, 1.887749, 1e-6},
+        {kParamCents, 200, EngineOp::Pitch, 2.118926, 1e-6},
+        {kParamCents, 100, EngineOp::Pitch, 2.0, 0.0},
+        {kParamTempo, 5000, EngineOp::TempoChange, -50.0, 0.0},
+        {kParamTempo, 10000, EngineOp::TempoChange, 0.0, 5e-6},
+        {kParamTempo, 12345, EngineOp::TempoChange, 23.45, 5e-6},
+        {kParamTempo, 20000, EngineOp::TempoChange, 100.0, 1e-5},
+        {kParamSpeed, 5000, EngineOp::RateChange, -50.0, 0.0},
+        {kParamSpeed, 15000, EngineOp::RateChange, 50.0, 5e-6},
+        {kParamSpeed, 20000, EngineOp::RateChange, 100.0, 1e-5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.param << " = " << c.value);
+        paramField(liveParams[4], c.param) = c.value;
+        clearEngineCalls();
+        applyParams(4, c.param);
+        const std::vector<EngineCall> calls = engineCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].engine, 4);
+        EXPECT_EQ(calls[0].op, c.op);
+        if (c.tolerance == 0.0)
+            EXPECT_EQ(calls[0].value, c.expected);
+        else
+            EXPECT_NEAR(calls[0].value, c.expected, c.tolerance);
+    }
+    // Every single-parameter change tells the host once, after the locks.
+    EXPECT_EQ(notificationsWithCode(*host, kNotifyParamChanged), 15);
+}
+
+TEST_F(ModuleTest, CentsAloneTakeTheSemitonesLastApplied) {
+    liveParams[2].semitones = 20;  // stored but not applied
+    liveParams[2].cents = 150;
+    clearEngineCalls();
+    applyParams(2, kParamCents);
+    ASSERT_EQ(engineCalls().size(), 1u);
+    EXPECT_EQ(engineCalls()[0].value, static_cast<float>(std::pow(2.0, 50 * (1.0 / 1200.0))));
+    EXPECT_EQ(appliedSemitones[2], 0);
+    EXPECT_EQ(appliedCents[2], 50);
+}
+
+TEST_F(ModuleTest, BypassAndUnknownParametersReachNoEngineButAreStillReported) {
+    for (int32_t which : {0, 5, 7}) {
+        SCOPED_TRACE(which);
+        host->clearRecords();
+        clearEngineCalls();
+        applyParams(1, which);
+        EXPECT_TRUE(engineCalls().empty());
+        EXPECT_EQ(notificationsWithCode(*host, kNotifyParamChanged), 1);
+    }
+}
+
+TEST_F(ModuleTest, FullConfigurationPutsThePluginSettingsInForceSilently) {
+    liveParams[3] = paramSet(0, 19, 125, 7500, 12500);
+    host->clearRecords();
+    applyParams(3, -1);
+    soundtouch::SoundTouch& engine = engines[3];
+    EXPECT_EQ(engine.getSetting(SETTING_SEQUENCE_MS), 82);
+    EXPECT_EQ(engine.getSetting(SETTING_SEEKWINDOW_MS), 14);
+    EXPECT_EQ(engine.getSetting(SETTING_OVERLAP_MS), 12);
+    EXPECT_EQ(engine.getSetting(SETTING_USE_QUICKSEEK), 0);
+    EXPECT_EQ(engine.getSetting(SETTING_USE_AA_FILTER), 1);
+    EXPECT_EQ(engine.getSetting(SETTING_AA_FILTER_LENGTH), 32);
+    EXPECT_EQ(appliedSemitones[3], 7);
+    EXPECT_EQ(appliedCents[3], 25);
+    EXPECT_TRUE(host->notifications().empty());
+}
+
+// Facts about SoundTouch 2.3.2 that the engine control is built on.
+TEST(SoundTouchFacts, DefaultsAndWhatKeepsThem) {
+    soundtouch::SoundTouch engine;
+    EXPECT_EQ(engine.getSetting(SETTING_SEQUENCE_MS), 0);  // automatic
+    EXPECT_EQ(engine.getSetting(SETTING_SEEKWINDOW_MS), 0);
+    EXPECT_EQ(engine.getSetting(SETTING_OVERLAP_MS), 8);
+    EXPECT_EQ(engine.getSetting(SETTING_USE_AA_FILTER), 1);
+    EXPECT_EQ(engine.getSetting(SETTING_AA_FILTER_LENGTH), 64);
+    EXPECT_EQ(engine.getSetting(SETTING_USE_QUICKSEEK), 0);
+
+    engine.setSetting(SETTING_SEQUENCE_MS, 82);
+    engine.setSetting(SETTING_SEEKWINDOW_MS, 14);
+    engine.setSetting(SETTING_OVERLAP_MS, 12);
+    engine.setSampleRate(48000);
+    engine.setChannels(2);
+    EXPECT_EQ(engine.getSetting(SETTING_SEQUENCE_MS), 82);
+    EXPECT_EQ(engine.getSetting(SETTING_SEEKWINDOW_MS), 14);
+    EXPECT_EQ(engine.getSetting(SETTING_OVERLAP_MS), 12);
+}
+
+namespace {
+// Output of assignment `i` for `buffers` buffers of a sine, with `between`
+// run before every buffer after the first.
+std::vector<int32_t> playThrough(FxHost& host, int32_t i, int buffers, void (*between)(int32_t)) {
+    std::vector<int32_t> out;
+    host.block().runMode = 1;
+    host.send(kMsgStartProcessing, i);
+    for (int k = 0; k < buffers; ++k) {
+        if (k > 0 && between) between(i);
+        std::vector<int32_t> buffer(kHostBufferBytes / 4);
+        for (int f = 0; f < 2048; ++f)
+            buffer[2 * f] = buffer[2 * f + 1] = static_cast<int32_t>(1e8 * std::sin(0.05 * (k * 2048 + f)));
+        const int32_t bytes = host.process(i, buffer.data(), 2048 * 8);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + bytes / 4);
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(ModuleTest, FullConfigurationOfAPlayingEngineLosesNoSamples) {
+    for (int32_t i : {0, 1, 2}) liveParams[i] = paramSet(0, 14, 100, 9000, 12500);  // the rate transposer at work
+    const std::vector<int32_t> steady = playThrough(*host, 0, 24, nullptr);
+    const std::vector<int32_t> reconfigured = playThrough(*host, 1, 24, [](int32_t i) { applyParams(i, -1); });
+    EXPECT_GT(steady.size(), 20u * 2048u);
+    EXPECT_TRUE(reconfigured == steady);
+
+    // Rewriting the anti-alias switch, as a configuration that always set it would, drops samples.
+    const std::vector<int32_t> switched = playThrough(
+        *host, 2, 24, [](int32_t i) { engines[i].setSetting(SETTING_USE_AA_FILTER, 1); });
+    EXPECT_FALSE(switched == steady);
+}
+
+namespace {
+struct MutexHolder {
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    volatile LONG released = 0;
+};
+
+// Holds "MYMUTEX" for a while, as the audio path does around its engine calls.
+DWORD WINAPI holdEngineMutex(LPVOID param) {
+    auto* holder = static_cast<MutexHolder*>(param);
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, "MYMUTEX");
+    WaitForSingleObject(mutex, INFINITE);
+    SetEvent(holder->held);
+    Sleep(150);
+    holder->released = 1;
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return 0;
+}
+}  // namespace
+
+TEST_F(ModuleTest, FullConfigurationWaitsForTheAudioPathsMutex) {
+    MutexHolder holder;
+    HANDLE thread = CreateThread(nullptr, 0, holdEngineMutex, &holder, 0, nullptr);
+    WaitForSingleObject(holder.held, INFINITE);
+    host->send(kMsgReapply, 0);
+    EXPECT_EQ(holder.released, 1);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(holder.held);
+}
+
+TEST(SampleConversion, TruncatesTowardZeroAndSaturates) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float in;
+        int32_t out;
+    } cases[] = {
+        {2.7f, 2},
+        {-2.7f, -2},
+        {0.5f, 0},
+        {-0.0f, 0},
+        {2147483520.0f, 2147483520},
+        {2147483648.0f, INT32_MAX},
+        {3.0e9f, INT32_MAX},
+        {inf, INT32_MAX},
+        {-2147483648.0f, INT32_MIN},
+        {-3.0e9f, INT32_MIN},
+        {-inf, INT32_MIN},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    // Long enough for the vectorised body and the scalar tail alike.
+    constexpr int kCopies = 7;
+    std::vector<float> in;
+    for (int copy = 0; copy < kCopies; ++copy)
+        for (const auto& c : cases) in.push_back(c.in);
+    std::vector<int32_t> out(in.size());
+    floatsToSamples(in.data(), out.data(), static_cast<int32_t>(in.size()));
+    for (size_t k = 0; k < in.size(); ++k) EXPECT_EQ(out[k], cases[k % std::size(cases)].out) << in[k];
+
+    const int32_t ints[] = {0, 1, -1, 16777217, INT32_MAX, INT32_MIN};
+    float floats[std::size(ints)];
+    samplesToFloats(ints, floats, static_cast<int32_t>(std::size(ints)));
+    for (size_t k = 0; k < std::size(ints); ++k) EXPECT_EQ(floats[k], static_cast<float>(ints[k]));
+}
