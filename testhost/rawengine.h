@@ -32,6 +32,8 @@ public:
     void flush();
 
     soundtouch::SoundTouch& engine() { return engine_; }
+    // The engine's float output of the last process call, before conversion.
+    const float* lastOutput() const { return work_.data(); }
 
 private:
     void configure(const RawSettings& settings);

@@ -2,6 +2,7 @@
 // Black-box fixture: the real clwm.dll, loaded and initialised by the test host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,4 +32,64 @@ inline std::vector<int32_t> stereoSine(int frames, double hz, double rate = 4410
         samples[2 * k] = samples[2 * k + 1] = v;
     }
     return samples;
+}
+
+// Feeds interleaved stereo `input` to assignment `i` in buffers of `block`
+// frames inside a host buffer of 163840 bytes (or the block, if larger) and
+// returns what came back; `perBuffer` receives each buffer's frame count.
+inline std::vector<int32_t> feed(FxHost& host, int32_t i, const std::vector<int32_t>& input, int block,
+                                 std::vector<int>* perBuffer = nullptr) {
+    std::vector<int32_t> out;
+    std::vector<int32_t> buffer(std::max<size_t>(kHostBufferBytes / 4, 2 * static_cast<size_t>(block)));
+    for (size_t at = 0; at < input.size(); at += 2 * static_cast<size_t>(block)) {
+        const size_t count = std::min(input.size() - at, 2 * static_cast<size_t>(block));
+        std::copy(input.begin() + at, input.begin() + at + count, buffer.begin());
+        const int32_t bytes = host.process(i, buffer.data(), static_cast<int32_t>(count * 4));
+        if (perBuffer) perBuffer->push_back(bytes / 8);
+        out.insert(out.end(), buffer.begin(), buffer.begin() + bytes / 4);
+    }
+    return out;
+}
+
+// Message 3, then buffers holding less than a frame, which feed nothing and
+// take back what the engine has ready, until it has nothing more.
+inline std::vector<int32_t> stopAndDrain(FxHost& host, int32_t i) {
+    host.send(kMsgStopProcessing, i);
+    std::vector<int32_t> out;
+    std::vector<int32_t> buffer(kHostBufferBytes / 4);
+    for (;;) {
+        const int32_t bytes = host.process(i, buffer.data(), 4);
+        if (bytes <= 0) return out;
+        out.insert(out.end(), buffer.begin(), buffer.begin() + bytes / 4);
+    }
+}
+
+struct Settings {
+    int32_t semitones = 12, cents = 100, tempo = 10000, speed = 10000, bypass = 0;
+};
+
+// Assigns the effect (slot 0, route 1), applies what differs from the defaults
+// as a host's automation playback does, and starts processing.
+inline void startWith(FxHost& host, const Settings& s) {
+    host.send(kMsgAssign, 4, 1);
+    const Settings defaults;
+    const int32_t values[] = {s.bypass, s.semitones, s.cents, s.tempo, s.speed};
+    const int32_t initial[] = {defaults.bypass, defaults.semitones, defaults.cents, defaults.tempo, defaults.speed};
+    for (int32_t n = 0; n < 5; ++n)
+        if (values[n] != initial[n]) host.send(kMsgApplyLiveParam, 0, 1, n, 0, values[n]);
+    host.block().runMode = 1;
+    host.send(kMsgStartProcessing, 0);
+}
+
+// Frequency of channel 0 from its rising zero crossings over frames [from, to).
+inline double measuredFrequency(const std::vector<int32_t>& samples, size_t from, size_t to, double rate) {
+    size_t first = 0, last = 0, crossings = 0;
+    for (size_t f = from + 1; f < to; ++f) {
+        if (samples[2 * (f - 1)] < 0 && samples[2 * f] >= 0) {
+            if (crossings == 0) first = f;
+            last = f;
+            ++crossings;
+        }
+    }
+    return crossings < 2 ? 0.0 : (crossings - 1) * rate / static_cast<double>(last - first);
 }

@@ -1,0 +1,178 @@
+// What a listener hears: the audio path through the real DLL.
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "blackbox/blackbox.h"
+#include "testhost/rawengine.h"
+
+namespace {
+constexpr int kBlock = 4096;
+
+std::vector<int32_t> noise(int frames, uint32_t seed = 7) {
+    std::mt19937 random(seed);
+    std::vector<int32_t> samples(2 * frames);
+    for (int32_t& s : samples) s = static_cast<int32_t>(random());
+    return samples;
+}
+
+std::vector<int32_t> constant(int frames, int32_t value) { return std::vector<int32_t>(2 * frames, value); }
+
+size_t framesOf(const std::vector<int32_t>& samples) { return samples.size() / 2; }
+}  // namespace
+
+TEST_F(PluginTest, BuffersTheModuleDoesNotProcessComeBackUntouched) {
+    const struct {
+        const char* name;
+        int32_t assignment, channels, sampleBytes, bytes;
+        bool bypass;
+    } cases[] = {
+        {"bypassed", 0, 2, 4, kBlock * 8, true},
+        {"mono", 0, 1, 4, kBlock * 8, false},
+        {"16-bit", 0, 2, 2, kBlock * 8, false},
+        {"negative byte count", 0, 2, 4, -8, false},
+        {"assignment 16", 16, 2, 4, kBlock * 8, false},
+        {"assignment -1", -1, 2, 4, kBlock * 8, false},
+    };
+    startWith(host, Settings{12, 100, 15000});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.send(kMsgApplyLiveParam, 0, 1, 0, 0, c.bypass ? 1 : 0);
+        const std::vector<int32_t> input = noise(kHostBufferBytes / 8);
+        std::vector<int32_t> buffer = input;
+        host.block().channelCount = c.channels;
+        host.block().sampleBytes = c.sampleBytes;
+        EXPECT_EQ(host.process(c.assignment, buffer.data(), c.bytes), c.bytes);
+        EXPECT_TRUE(buffer == input);
+    }
+}
+
+TEST_F(PluginTest, AnEmptyBufferComesBackEmpty) {
+    startWith(host, Settings());
+    feed(host, 0, stereoSine(8 * kBlock, 300.0), kBlock);
+    std::vector<int32_t> buffer(16, 99);
+    EXPECT_EQ(host.process(0, buffer.data(), 0), 0);
+    EXPECT_EQ(buffer[0], 99);
+}
+
+TEST_F(PluginTest, EngineFillsFirstThenTempoSetsTheFramesPerBuffer) {
+    const struct {
+        int32_t tempo;
+        double framesPerBuffer;
+    } cases[] = {{20000, kBlock / 2.0}, {5000, kBlock * 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tempo);
+        FxHost fresh;
+        ASSERT_TRUE(fresh.load());
+        fresh.init();
+        startWith(fresh, Settings{12, 100, c.tempo});
+        std::vector<int> perBuffer;
+        feed(fresh, 0, stereoSine(60 * kBlock, 440.0), kBlock, &perBuffer);
+        EXPECT_LT(perBuffer[0], kBlock);  // filling
+        double sum = 0;
+        for (size_t k = 20; k < perBuffer.size(); ++k) sum += perBuffer[k];
+        EXPECT_NEAR(sum / (perBuffer.size() - 20), c.framesPerBuffer, c.framesPerBuffer * 0.02);
+    }
+}
+
+TEST_F(PluginTest, StopFlushesTheTailAndStartDropsIt) {
+    startWith(host, Settings{12, 100, 9000});
+    const std::vector<int32_t> input = stereoSine(20 * kBlock, 500.0);
+    const size_t out = framesOf(feed(host, 0, input, kBlock));
+    const std::vector<int32_t> tail = stopAndDrain(host, 0);
+    const double expected = 20.0 * kBlock / 0.9;
+    EXPECT_GT(framesOf(tail), 1000u);
+    EXPECT_NEAR(static_cast<double>(out + framesOf(tail)), expected, 2.0);
+
+    // A flushed tail that message 2 clears never comes out.
+    feed(host, 0, input, kBlock);
+    host.send(kMsgStopProcessing, 0);
+    host.send(kMsgStartProcessing, 0);
+    std::vector<int32_t> buffer(kHostBufferBytes / 4);
+    EXPECT_EQ(host.process(0, buffer.data(), 4), 0);
+}
+
+TEST_F(PluginTest, PitchMovesTheFrequencyAndKeepsTheDuration) {
+    const struct {
+        int32_t semitones, cents;
+        double shift;  // in semitones
+    } cases[] = {{19, 125, 7.25}, {7, 100, -5.0}, {12, 50, -0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shift);
+        FxHost fresh;
+        ASSERT_TRUE(fresh.load());
+        fresh.init();
+        startWith(fresh, Settings{c.semitones, c.cents});
+        const std::vector<int32_t> input = stereoSine(40 * kBlock, 441.0);
+        std::vector<int32_t> out = feed(fresh, 0, input, kBlock);
+        const std::vector<int32_t> tail = stopAndDrain(fresh, 0);
+        out.insert(out.end(), tail.begin(), tail.end());
+        EXPECT_NEAR(static_cast<double>(framesOf(out)), framesOf(input), 2.0);
+        const double expected = 441.0 * std::pow(2.0, c.shift / 12.0);
+        EXPECT_NEAR(measuredFrequency(out, 20000, framesOf(out) - 20000, 44100.0), expected, expected * 0.003);
+    }
+}
+
+TEST_F(PluginTest, SamplesBeyondTheIntegerRangeSaturate) {
+    startWith(host, Settings{12, 100, 13000, 11000});
+    for (int32_t level : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(level);
+        const std::vector<int32_t> out = feed(host, 0, constant(30 * kBlock, level), kBlock);
+        size_t atLimit = 0;
+        for (size_t k = 2 * 8192; k < out.size(); ++k) {
+            ASSERT_EQ(out[k] > 0, level > 0) << k;  // a wrapped sample would flip its sign
+            atLimit += out[k] == level;
+        }
+        EXPECT_GT(atLimit, 0u);
+    }
+}
+
+// The plug-in's output is the raw engine's, truncated toward zero, bit for bit.
+TEST_F(PluginTest, OutputIsTheRawEnginesTruncatedTowardZero) {
+    const Settings s{9, 100, 9000, 12500};
+    startWith(host, s);
+    RawEngine raw;
+    raw.start(RawSettings{44100, s.semitones, s.cents, s.tempo, s.speed});
+    const std::vector<int32_t> input = stereoSine(30 * kBlock, 330.0, 44100.0, 1000.0);
+    std::vector<int32_t> buffer(kHostBufferBytes / 4), rawBuffer(kHostBufferBytes / 4);
+    size_t compared = 0, negativeFractions = 0;
+    for (size_t at = 0; at < input.size(); at += 2 * kBlock) {
+        std::copy(input.begin() + at, input.begin() + at + 2 * kBlock, buffer.begin());
+        std::copy(input.begin() + at, input.begin() + at + 2 * kBlock, rawBuffer.begin());
+        const int32_t frames = host.process(0, buffer.data(), kBlock * 8) / 8;
+        ASSERT_EQ(frames, raw.process(rawBuffer.data(), kBlock));
+        for (int32_t k = 0; k < 2 * frames; ++k) {
+            const float x = raw.lastOutput()[k];
+            ASSERT_EQ(buffer[k], static_cast<int32_t>(std::trunc(x))) << k;
+            negativeFractions += x < 0 && x != std::trunc(x);
+        }
+        compared += frames;
+    }
+    EXPECT_GT(compared, 20u * kBlock);
+    EXPECT_GT(negativeFractions, 1000u);  // -2.7 became -2, not -3
+}
+
+TEST_F(PluginTest, FramesOutMatchFramesInTimesTheDurationRatio) {
+    const struct {
+        int32_t tempo, speed, block;
+    } cases[] = {
+        {15000, 8000, 4096},   // ratio 1 / 1.2
+        {7000, 10000, 1000},
+        {10000, 10000, 50000},  // more than a work buffer at once: fed in pieces
+        {20000, 5000, 30000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tempo << " " << c.speed << " " << c.block);
+        FxHost fresh;
+        ASSERT_TRUE(fresh.load());
+        fresh.init();
+        startWith(fresh, Settings{12, 100, c.tempo, c.speed});
+        const int frames = 1500000;
+        std::vector<int> perBuffer;
+        std::vector<int32_t> out = feed(fresh, 0, stereoSine(frames, 220.0), c.block, &perBuffer);
+        for (int n : perBuffer) EXPECT_LE(n, 20480);
+        const std::vector<int32_t> tail = stopAndDrain(fresh, 0);
+        const double ratio = 1.0 / ((c.tempo / 10000.0) * (c.speed / 10000.0));
+        EXPECT_NEAR(static_cast<double>(framesOf(out) + framesOf(tail)), frames * ratio, 2.0);
+    }
+}
