@@ -10,6 +10,7 @@ packages=(
   wine wine32:i386 libxi6:i386 xvfb xauth
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   cmake make googletest dpkg-dev
+  sox libsox-fmt-all alsa-utils
 )
 
 as_root() {

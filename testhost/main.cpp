@@ -1,16 +1,28 @@
 // fxhost.exe: drives a plug-in DLL from the command line as a host would.
-//   fxhost validate [DLL]   load, resolve the exports, initialise, assign, shut down
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/messages.h"
 #include "testhost/fxhost.h"
+#include "testhost/bench.h"
+#include "testhost/measure.h"
+#include "testhost/render.h"
 
 namespace {
 
 int usage() {
-    fprintf(stderr, "usage: fxhost validate [DLL]\n");
+    fprintf(stderr,
+            "usage: fxhost validate [DLL]\n"
+            "       fxhost render IN OUT [options] [--plugin DLL]   raw little-endian stereo 32-bit frames\n"
+            "       fxhost render --check [options]                 validate the options only\n"
+            "       fxhost measure IN OUT [options]                 durations, expected and measured duration ratio\n"
+            "                                                       and pitch shift of a rendering with those options\n"
+            "       fxhost bench IN [--rate HZ] [--reps N] [--plugin DLL]   plug-in against raw SoundTouch\n"
+            "options:\n%s",
+            kRenderOptionsHelp);
     return 2;
 }
 
@@ -29,11 +41,92 @@ int validate(const std::string& path) {
     return 0;
 }
 
+// Takes "--plugin DLL" out of the arguments, if it is there.
+std::string takePluginOption(int& argc, char** argv) {
+    std::string plugin = FxHost::defaultPluginPath();
+    for (int k = 2; k + 1 < argc; ++k) {
+        if (strcmp(argv[k], "--plugin") == 0) {
+            plugin = argv[k + 1];
+            for (int j = k; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+            argc -= 2;
+            break;
+        }
+    }
+    return plugin;
+}
+
+int render(int argc, char** argv) {
+    const std::string plugin = takePluginOption(argc, argv);
+    const bool checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
+    const int firstOption = checkOnly ? 3 : 4;
+    if (!checkOnly && argc < 4) return usage();
+    RenderOptions options;
+    std::string error;
+    if (!parseRenderOptions(argc, argv, firstOption, options, error)) {
+        fprintf(stderr, "fxhost render: %s\n", error.c_str());
+        return 2;
+    }
+    if (checkOnly) return 0;
+    RenderCounts counts;
+    if (!renderFile(plugin, argv[2], argv[3], options, counts, error)) {
+        fprintf(stderr, "fxhost render: %s\n", error.c_str());
+        return 1;
+    }
+    printf("frames in %lld, frames out %lld, ratio %.6f (expected %.6f)\n", static_cast<long long>(counts.framesIn),
+           static_cast<long long>(counts.framesOut),
+           counts.framesIn ? static_cast<double>(counts.framesOut) / counts.framesIn : 0.0,
+           options.settings.bypass ? 1.0 : options.settings.durationRatio());
+    return 0;
+}
+
+int measure(int argc, char** argv) {
+    RenderOptions options;
+    std::string error;
+    if (argc < 4 || !parseRenderOptions(argc, argv, 4, options, error)) return usage();
+    std::vector<int32_t> in, out;
+    if (!readFrames(argv[2], in) || !readFrames(argv[3], out) || in.empty()) {
+        fprintf(stderr, "fxhost measure: cannot read %s and %s\n", argv[2], argv[3]);
+        return 1;
+    }
+    const double rate = options.sampleRate;
+    const PluginSettings& settings = options.settings;
+    printf("%.3f %.3f %.4f %.4f %.2f %.2f\n", in.size() / 2 / rate, out.size() / 2 / rate,
+           settings.bypass ? 1.0 : settings.durationRatio(), static_cast<double>(out.size()) / in.size(),
+           settings.bypass ? 0.0 : settings.pitchShift(), measurePitchShift(in, out, options.sampleRate));
+    return 0;
+}
+
+int bench(int argc, char** argv) {
+    const std::string plugin = takePluginOption(argc, argv);
+    int repetitions = 7;
+    // --reps is the benchmark's own; the rest are render options.
+    for (int k = 3; k + 1 < argc; ++k) {
+        if (strcmp(argv[k], "--reps") == 0) {
+            repetitions = std::max(1, atoi(argv[k + 1]));
+            for (int j = k; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+            argc -= 2;
+            break;
+        }
+    }
+    RenderOptions options;
+    std::string error;
+    if (argc < 3 || !parseRenderOptions(argc, argv, 3, options, error)) return usage();
+    std::vector<int32_t> recording;
+    if (!readFrames(argv[2], recording) || recording.empty()) {
+        fprintf(stderr, "fxhost bench: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    return runBenchmark(plugin, recording, options.sampleRate, repetitions) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (command == "validate") return validate(argc > 2 ? argv[2] : FxHost::defaultPluginPath());
+    if (command == "render") return render(argc, argv);
+    if (command == "measure") return measure(argc, argv);
+    if (command == "bench") return bench(argc, argv);
     return usage();
 }

@@ -1,6 +1,7 @@
 // What a listener hears: the audio path through the real DLL.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "blackbox/blackbox.h"
@@ -127,29 +128,45 @@ TEST_F(PluginTest, SamplesBeyondTheIntegerRangeSaturate) {
     }
 }
 
-// The plug-in's output is the raw engine's, truncated toward zero, bit for bit.
-TEST_F(PluginTest, OutputIsTheRawEnginesTruncatedTowardZero) {
+// The plug-in's output is the raw engine's, truncated toward zero, bit for
+// bit, also with 16 assignments fed in turn as a host feeds its tracks.
+TEST(Fidelity, OutputIsTheRawEnginesTruncatedTowardZero) {
     const Settings s{9, 100, 9000, 12500};
-    startWith(host, s);
-    RawEngine raw;
-    raw.start(RawSettings{44100, s.semitones, s.cents, s.tempo, s.speed});
-    const std::vector<int32_t> input = stereoSine(30 * kBlock, 330.0, 44100.0, 1000.0);
-    std::vector<int32_t> buffer(kHostBufferBytes / 4), rawBuffer(kHostBufferBytes / 4);
-    size_t compared = 0, negativeFractions = 0;
-    for (size_t at = 0; at < input.size(); at += 2 * kBlock) {
-        std::copy(input.begin() + at, input.begin() + at + 2 * kBlock, buffer.begin());
-        std::copy(input.begin() + at, input.begin() + at + 2 * kBlock, rawBuffer.begin());
-        const int32_t frames = host.process(0, buffer.data(), kBlock * 8) / 8;
-        ASSERT_EQ(frames, raw.process(rawBuffer.data(), kBlock));
-        for (int32_t k = 0; k < 2 * frames; ++k) {
-            const float x = raw.lastOutput()[k];
-            ASSERT_EQ(buffer[k], static_cast<int32_t>(std::trunc(x))) << k;
-            negativeFractions += x < 0 && x != std::trunc(x);
+    const int32_t values[] = {s.bypass, s.semitones, s.cents, s.tempo, s.speed};
+    for (int assignments : {1, 16}) {
+        SCOPED_TRACE(assignments);
+        FxHost host;
+        ASSERT_TRUE(host.load());
+        host.init();
+        std::vector<std::unique_ptr<RawEngine>> raw;
+        for (int a = 0; a < assignments; ++a) {
+            host.send(kMsgAssign, 4, 1 + a);
+            for (int32_t n = 1; n < 5; ++n) host.send(kMsgApplyLiveParam, a, 1 + a, n, 0, values[n]);
+            host.block().runMode = 1;
+            host.send(kMsgStartProcessing, a);
+            raw.push_back(std::make_unique<RawEngine>());
+            raw.back()->start(RawSettings{44100, s.semitones, s.cents, s.tempo, s.speed});
         }
-        compared += frames;
+        const std::vector<int32_t> input = stereoSine(16 * kBlock, 330.0, 44100.0, 1000.0);
+        std::vector<int32_t> buffer(kHostBufferBytes / 4), rawBuffer(kHostBufferBytes / 4);
+        size_t compared = 0, negativeFractions = 0;
+        for (size_t at = 0; at < input.size(); at += 2 * kBlock) {
+            for (int a = 0; a < assignments; ++a) {
+                std::copy(input.begin() + at, input.begin() + at + 2 * kBlock, buffer.begin());
+                std::copy(input.begin() + at, input.begin() + at + 2 * kBlock, rawBuffer.begin());
+                const int32_t frames = host.process(a, buffer.data(), kBlock * 8) / 8;
+                ASSERT_EQ(frames, raw[a]->process(rawBuffer.data(), kBlock));
+                for (int32_t k = 0; k < 2 * frames; ++k) {
+                    const float x = raw[a]->lastOutput()[k];
+                    ASSERT_EQ(buffer[k], static_cast<int32_t>(std::trunc(x))) << k;
+                    negativeFractions += x < 0 && x != std::trunc(x);
+                }
+                compared += frames;
+            }
+        }
+        EXPECT_GT(compared, 12u * kBlock * assignments);
+        EXPECT_GT(negativeFractions, 1000u);  // -2.7 became -2, not -3
     }
-    EXPECT_GT(compared, 20u * kBlock);
-    EXPECT_GT(negativeFractions, 1000u);  // -2.7 became -2, not -3
 }
 
 TEST_F(PluginTest, FramesOutMatchFramesInTimesTheDurationRatio) {

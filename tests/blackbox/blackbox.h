@@ -59,7 +59,7 @@ inline std::vector<int32_t> stopAndDrain(FxHost& host, int32_t i) {
     std::vector<int32_t> buffer(kHostBufferBytes / 4);
     for (;;) {
         const int32_t bytes = host.process(i, buffer.data(), 4);
-        if (bytes <= 0) return out;
+        if (bytes < 8) return out;  // nothing ready, or bypassed and handed back
         out.insert(out.end(), buffer.begin(), buffer.begin() + bytes / 4);
     }
 }

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Renders an audio file of any format sox reads through the plug-in:
+#   scripts/render-audio.sh IN OUT [render options]
+# sox decodes IN to the host's format (stereo 32-bit frames at the file's own
+# rate) and encodes the result in the format OUT's name asks for. Runs under
+# scripts/with-wine; checks everything it can before anything runs.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+fxhost="$here/build/win32/fxhost.exe"
+
+die() { echo "render: $*" >&2; exit 2; }
+winpath() { printf 'Z:%s' "$(realpath -m "$1")"; }
+
+[ $# -ge 2 ] || die "usage: ./run render IN OUT [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--block N]"
+in=$1 out=$2
+shift 2
+for option in "$@"; do
+  [ "$option" != --rate ] || die "the sample rate is the input file's own; --rate is not an option here"
+done
+[ -e "$in" ] || die "no such file: $in"
+[ -f "$in" ] && [ -r "$in" ] || die "cannot read $in"
+rate=$(soxi -r "$in" 2>/dev/null) || die "$in is not an audio file sox can read"
+if [ "$rate" -lt 8000 ] || [ "$rate" -gt 192000 ]; then
+  die "$in has a sample rate of $rate Hz; the plug-in takes 8000 to 192000 Hz"
+fi
+wine "$fxhost" render --check "$@" || exit 2
+[ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+raw=(-t raw -e signed-integer -b 32 -c 2 -L)
+sox "$in" "${raw[@]}" "$work/in.raw"
+wine "$fxhost" render "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "$@"
+
+channels=$(soxi -c "$in")
+[ "$channels" -le 2 ] || channels=2
+encoding=(-c "$channels")
+bits=$(soxi -b "$in" 2>/dev/null || echo 0)
+case "${out,,}" in
+  *.wav | *.flac | *.aif | *.aiff) encoding+=(-b "$([ "$bits" -gt 0 ] && echo "$bits" || echo 16)") ;;
+esac
+sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$out"
+echo "wrote $out"

@@ -1,0 +1,25 @@
+#pragma once
+// Command-line values as a user thinks of them, turned into the plug-in's encodings.
+#include <cstdint>
+#include <string>
+
+struct PluginSettings {
+    // Semitone and cent indices, hundredths of a percent: the parameter encodings.
+    int32_t bypass = 0, semitones = 12, cents = 100, tempo = 10000, speed = 10000;
+    // Duration out / duration in.
+    double durationRatio() const { return 1e8 / (static_cast<double>(tempo) * speed); }
+    // Pitch change in semitones.
+    double pitchShift() const;
+};
+
+struct RenderOptions {
+    PluginSettings settings;
+    int32_t blockFrames = 4096;
+    int32_t sampleRate = 44100;
+};
+
+// Parses --tempo --speed --semitones --cents --bypass --block --rate from
+// argv[first..argc). Returns false with a message for an unknown option or a
+// value outside its range.
+bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options, std::string& error);
+extern const char kRenderOptionsHelp[];

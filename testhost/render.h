@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "testhost/options.h"
+
+struct RenderCounts {
+    int64_t framesIn = 0;
+    int64_t framesOut = 0;
+};
+
+// Plays a file of raw little-endian stereo 32-bit frames through assignment 0
+// of the plug-in as a host plays a track, and writes what comes back.
+bool renderFile(const std::string& plugin, const std::string& inPath, const std::string& outPath,
+                const RenderOptions& options, RenderCounts& counts, std::string& error);
