@@ -70,7 +70,7 @@ if [ ! -f "$soundtouch_dir/include/SoundTouch.h" ]; then
     exit 1
   }
   unpacked=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'soundtouch-*' | head -n 1)
-  version=$(sed -n 's/^#define[ \t]*SOUNDTOUCH_VERSION[ \t]*"\(.*\)"/\1/p' "$unpacked/include/SoundTouch.h")
+  version=$(tr -d '\r' <"$unpacked/include/SoundTouch.h" | sed -n 's/^#define[ \t]*SOUNDTOUCH_VERSION[ \t]*"\(.*\)".*/\1/p')
   if [ "$version" != "2.3.2" ]; then
     echo "setup: SoundTouch 2.3.2 is required, the source package holds '$version'" >&2
     exit 1

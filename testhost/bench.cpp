@@ -11,6 +11,7 @@
 #include "testhost/fxhost.h"
 #include "testhost/options.h"
 #include "testhost/rawengine.h"
+#include "testhost/render.h"
 
 namespace {
 constexpr int32_t kBlockFrames = 4096;
@@ -68,18 +69,10 @@ bool benchCase(const std::string& plugin, const std::vector<int32_t>& recording,
     if (!host.load(plugin)) return false;
     host.init();
     std::vector<std::unique_ptr<RawEngine>> raw;
-    const int32_t values[] = {settings.bypass, settings.semitones, settings.cents, settings.tempo, settings.speed};
-    const PluginSettings defaults;
-    const int32_t initial[] = {defaults.bypass, defaults.semitones, defaults.cents, defaults.tempo,
-                               defaults.speed};
     for (int a = 0; a < assignments; ++a) {
-        host.send(kMsgAssign, 4, 100 + a);
-        for (int32_t n = 0; n < 5; ++n)
-            if (values[n] != initial[n]) host.send(kMsgApplyLiveParam, a, 100 + a, n, 0, values[n]);
-        host.block().runMode = 1;
-        host.send(kMsgStartProcessing, a);
+        startAssignment(host, 100 + a, settings);
         raw.push_back(std::make_unique<RawEngine>());
-        raw.back()->start(RawSettings{sampleRate, settings.semitones, settings.cents, settings.tempo, settings.speed});
+        raw.back()->start(sampleRate, settings);
     }
 
     std::vector<int32_t> pluginBuffer(kHostBufferBytes / 4), rawBuffer(kHostBufferBytes / 4);

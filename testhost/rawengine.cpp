@@ -4,6 +4,8 @@
 
 #include "host/samples.h"
 
+// The reference mirrors the plug-in's arithmetic and settings on its own,
+// so that a fault in the plug-in's copy cannot hide in a shared one.
 namespace {
 constexpr int32_t kMostFrames = 20480;
 
@@ -25,8 +27,8 @@ RawEngine::RawEngine() : work_(2 * kMostFrames), mutex_(CreateMutexA(nullptr, FA
 
 RawEngine::~RawEngine() { CloseHandle(mutex_); }
 
-void RawEngine::configure(const RawSettings& settings) {
-    engine_.setSampleRate(static_cast<uint32_t>(settings.sampleRate));
+void RawEngine::configure(int32_t sampleRate, const PluginSettings& settings) {
+    engine_.setSampleRate(static_cast<uint32_t>(sampleRate));
     ensureSetting(engine_, SETTING_SEQUENCE_MS, 82);
     ensureSetting(engine_, SETTING_SEEKWINDOW_MS, 14);
     ensureSetting(engine_, SETTING_OVERLAP_MS, 12);
@@ -39,10 +41,10 @@ void RawEngine::configure(const RawSettings& settings) {
     engine_.setRateChange(percentChange(settings.speed));
 }
 
-void RawEngine::start(const RawSettings& settings) {
-    configure(RawSettings{settings.sampleRate, 12, 100, 10000, 10000});
+void RawEngine::start(int32_t sampleRate, const PluginSettings& settings) {
+    configure(sampleRate, PluginSettings());
     engine_.clear();
-    configure(settings);
+    configure(sampleRate, settings);
 }
 
 int32_t RawEngine::process(int32_t* buffer, int32_t frames) {

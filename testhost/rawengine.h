@@ -9,14 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-struct RawSettings {
-    int32_t sampleRate = 44100;
-    // In the plug-in's encodings: semitone and cent indices, hundredths of a percent.
-    int32_t semitones = 12;
-    int32_t cents = 100;
-    int32_t tempo = 10000;
-    int32_t speed = 10000;
-};
+#include "testhost/options.h"
+
 
 class RawEngine {
 public:
@@ -26,7 +20,7 @@ public:
     RawEngine& operator=(const RawEngine&) = delete;
 
     // As FxInit configures an engine, then as message 2 clears and configures it.
-    void start(const RawSettings& settings);
+    void start(int32_t sampleRate, const PluginSettings& settings);
     // Processes `frames` stereo frames in place, as FxProcessBuffer does; returns the frames written back.
     int32_t process(int32_t* buffer, int32_t frames);
     void flush();
@@ -36,7 +30,7 @@ public:
     const float* lastOutput() const { return work_.data(); }
 
 private:
-    void configure(const RawSettings& settings);
+    void configure(int32_t sampleRate, const PluginSettings& settings);
 
     soundtouch::SoundTouch engine_;
     std::vector<float> work_;

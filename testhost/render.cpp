@@ -17,22 +17,25 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// Each parameter that differs from its default goes in as automation
-// playback does: message 104 sets and applies it live.
-void applySettings(FxHost& host, const PluginSettings& settings) {
-    const PluginSettings defaults;
-    const int32_t values[] = {settings.bypass, settings.semitones, settings.cents, settings.tempo, settings.speed};
-    const int32_t initial[] = {defaults.bypass, defaults.semitones, defaults.cents, defaults.tempo,
-                               defaults.speed};
-    for (int32_t n = 0; n < 5; ++n)
-        if (values[n] != initial[n]) host.send(kMsgApplyLiveParam, 0, kRoute, n, 0, values[n]);
-}
-
 bool writeFrames(FILE* out, const int32_t* buffer, int32_t bytes, RenderCounts& counts) {
     counts.framesOut += bytes / kFrameBytes;
     return fwrite(buffer, 1, static_cast<size_t>(bytes), out) == static_cast<size_t>(bytes);
 }
 }  // namespace
+
+int32_t startAssignment(FxHost& host, int32_t route, const PluginSettings& settings) {
+    host.send(kMsgAssign, kHostTag, route);
+    const int32_t assignment = host.block().resultIndex;
+    const PluginSettings defaults;
+    const int32_t values[] = {settings.bypass, settings.semitones, settings.cents, settings.tempo, settings.speed};
+    const int32_t initial[] = {defaults.bypass, defaults.semitones, defaults.cents, defaults.tempo,
+                               defaults.speed};
+    for (int32_t n = 0; n < 5; ++n)
+        if (values[n] != initial[n]) host.send(kMsgApplyLiveParam, assignment, route, n, 0, values[n]);
+    host.block().runMode = 1;
+    host.send(kMsgStartProcessing, assignment);
+    return assignment;
+}
 
 bool renderFile(const std::string& plugin, const std::string& inPath, const std::string& outPath,
                 const RenderOptions& options, RenderCounts& counts, std::string& error) {
@@ -54,10 +57,7 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
         return false;
     }
     host.init();
-    host.send(kMsgAssign, kHostTag, kRoute);
-    applySettings(host, options.settings);
-    host.block().runMode = 1;
-    host.send(kMsgStartProcessing, 0);
+    const int32_t assignment = startAssignment(host, kRoute, options.settings);
 
     std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
     bool written = true;
@@ -65,13 +65,13 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
     while (written && (frames = fread(buffer.data(), kFrameBytes, static_cast<size_t>(options.blockFrames),
                                       in.get())) > 0) {
         counts.framesIn += static_cast<int64_t>(frames);
-        const int32_t bytes = host.process(0, buffer.data(), static_cast<int32_t>(frames) * kFrameBytes);
+        const int32_t bytes = host.process(assignment, buffer.data(), static_cast<int32_t>(frames) * kFrameBytes);
         written = writeFrames(out.get(), buffer.data(), bytes, counts);
     }
     // The flushed tail: buffers of less than a frame feed nothing and take it back.
-    host.send(kMsgStopProcessing, 0);
+    host.send(kMsgStopProcessing, assignment);
     // A bypassed buffer comes back as it went in: less than a frame, so the loop ends.
-    for (int32_t bytes; written && (bytes = host.process(0, buffer.data(), 4)) >= kFrameBytes;)
+    for (int32_t bytes; written && (bytes = host.process(assignment, buffer.data(), 4)) >= kFrameBytes;)
         written = writeFrames(out.get(), buffer.data(), bytes, counts);
     host.shutdown();
     if (!written || fflush(out.get()) != 0) {

@@ -4,6 +4,13 @@
 
 #include "testhost/options.h"
 
+class FxHost;
+
+// Message 8 for a mixer strip on `route`, one message 104 for each parameter
+// that differs from its default (it sets and applies the value live, as a
+// host's automation playback does), then message 2. Returns the assignment.
+int32_t startAssignment(FxHost& host, int32_t route, const PluginSettings& settings);
+
 struct RenderCounts {
     int64_t framesIn = 0;
     int64_t framesOut = 0;

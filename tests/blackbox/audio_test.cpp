@@ -35,7 +35,7 @@ TEST_F(PluginTest, BuffersTheModuleDoesNotProcessComeBackUntouched) {
         {"assignment 16", 16, 2, 4, kBlock * 8, false},
         {"assignment -1", -1, 2, 4, kBlock * 8, false},
     };
-    startWith(host, Settings{12, 100, 15000});
+    startWith(host, pitchTempoSpeed(12, 100, 15000));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host.send(kMsgApplyLiveParam, 0, 1, 0, 0, c.bypass ? 1 : 0);
@@ -49,7 +49,7 @@ TEST_F(PluginTest, BuffersTheModuleDoesNotProcessComeBackUntouched) {
 }
 
 TEST_F(PluginTest, AnEmptyBufferComesBackEmpty) {
-    startWith(host, Settings());
+    startWith(host, PluginSettings());
     feed(host, 0, stereoSine(8 * kBlock, 300.0), kBlock);
     std::vector<int32_t> buffer(16, 99);
     EXPECT_EQ(host.process(0, buffer.data(), 0), 0);
@@ -66,7 +66,7 @@ TEST_F(PluginTest, EngineFillsFirstThenTempoSetsTheFramesPerBuffer) {
         FxHost fresh;
         ASSERT_TRUE(fresh.load());
         fresh.init();
-        startWith(fresh, Settings{12, 100, c.tempo});
+        startWith(fresh, pitchTempoSpeed(12, 100, c.tempo));
         std::vector<int> perBuffer;
         feed(fresh, 0, stereoSine(60 * kBlock, 440.0), kBlock, &perBuffer);
         EXPECT_LT(perBuffer[0], kBlock);  // filling
@@ -77,7 +77,7 @@ TEST_F(PluginTest, EngineFillsFirstThenTempoSetsTheFramesPerBuffer) {
 }
 
 TEST_F(PluginTest, StopFlushesTheTailAndStartDropsIt) {
-    startWith(host, Settings{12, 100, 9000});
+    startWith(host, pitchTempoSpeed(12, 100, 9000));
     const std::vector<int32_t> input = stereoSine(20 * kBlock, 500.0);
     const size_t out = framesOf(feed(host, 0, input, kBlock));
     const std::vector<int32_t> tail = stopAndDrain(host, 0);
@@ -103,7 +103,7 @@ TEST_F(PluginTest, PitchMovesTheFrequencyAndKeepsTheDuration) {
         FxHost fresh;
         ASSERT_TRUE(fresh.load());
         fresh.init();
-        startWith(fresh, Settings{c.semitones, c.cents});
+        startWith(fresh, pitchTempoSpeed(c.semitones, c.cents));
         const std::vector<int32_t> input = stereoSine(40 * kBlock, 441.0);
         std::vector<int32_t> out = feed(fresh, 0, input, kBlock);
         const std::vector<int32_t> tail = stopAndDrain(fresh, 0);
@@ -115,7 +115,7 @@ TEST_F(PluginTest, PitchMovesTheFrequencyAndKeepsTheDuration) {
 }
 
 TEST_F(PluginTest, SamplesBeyondTheIntegerRangeSaturate) {
-    startWith(host, Settings{12, 100, 13000, 11000});
+    startWith(host, pitchTempoSpeed(12, 100, 13000, 11000));
     for (int32_t level : {INT32_MAX, INT32_MIN}) {
         SCOPED_TRACE(level);
         const std::vector<int32_t> out = feed(host, 0, constant(30 * kBlock, level), kBlock);
@@ -131,8 +131,7 @@ TEST_F(PluginTest, SamplesBeyondTheIntegerRangeSaturate) {
 // The plug-in's output is the raw engine's, truncated toward zero, bit for
 // bit, also with 16 assignments fed in turn as a host feeds its tracks.
 TEST(Fidelity, OutputIsTheRawEnginesTruncatedTowardZero) {
-    const Settings s{9, 100, 9000, 12500};
-    const int32_t values[] = {s.bypass, s.semitones, s.cents, s.tempo, s.speed};
+    const PluginSettings s = pitchTempoSpeed(9, 100, 9000, 12500);
     for (int assignments : {1, 16}) {
         SCOPED_TRACE(assignments);
         FxHost host;
@@ -140,12 +139,9 @@ TEST(Fidelity, OutputIsTheRawEnginesTruncatedTowardZero) {
         host.init();
         std::vector<std::unique_ptr<RawEngine>> raw;
         for (int a = 0; a < assignments; ++a) {
-            host.send(kMsgAssign, 4, 1 + a);
-            for (int32_t n = 1; n < 5; ++n) host.send(kMsgApplyLiveParam, a, 1 + a, n, 0, values[n]);
-            host.block().runMode = 1;
-            host.send(kMsgStartProcessing, a);
+            ASSERT_EQ(startAssignment(host, 1 + a, s), a);
             raw.push_back(std::make_unique<RawEngine>());
-            raw.back()->start(RawSettings{44100, s.semitones, s.cents, s.tempo, s.speed});
+            raw.back()->start(44100, s);
         }
         const std::vector<int32_t> input = stereoSine(16 * kBlock, 330.0, 44100.0, 1000.0);
         std::vector<int32_t> buffer(kHostBufferBytes / 4), rawBuffer(kHostBufferBytes / 4);
@@ -183,7 +179,7 @@ TEST_F(PluginTest, FramesOutMatchFramesInTimesTheDurationRatio) {
         FxHost fresh;
         ASSERT_TRUE(fresh.load());
         fresh.init();
-        startWith(fresh, Settings{12, 100, c.tempo, c.speed});
+        startWith(fresh, pitchTempoSpeed(12, 100, c.tempo, c.speed));
         const int frames = 1500000;
         std::vector<int> perBuffer;
         std::vector<int32_t> out = feed(fresh, 0, stereoSine(frames, 220.0), c.block, &perBuffer);

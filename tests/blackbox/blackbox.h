@@ -8,6 +8,7 @@
 
 #include "host/messages.h"
 #include "testhost/fxhost.h"
+#include "testhost/render.h"
 
 class PluginTest : public ::testing::Test {
 protected:
@@ -64,22 +65,18 @@ inline std::vector<int32_t> stopAndDrain(FxHost& host, int32_t i) {
     }
 }
 
-struct Settings {
-    int32_t semitones = 12, cents = 100, tempo = 10000, speed = 10000, bypass = 0;
-};
-
-// Assigns the effect (slot 0, route 1), applies what differs from the defaults
-// as a host's automation playback does, and starts processing.
-inline void startWith(FxHost& host, const Settings& s) {
-    host.send(kMsgAssign, 4, 1);
-    const Settings defaults;
-    const int32_t values[] = {s.bypass, s.semitones, s.cents, s.tempo, s.speed};
-    const int32_t initial[] = {defaults.bypass, defaults.semitones, defaults.cents, defaults.tempo, defaults.speed};
-    for (int32_t n = 0; n < 5; ++n)
-        if (values[n] != initial[n]) host.send(kMsgApplyLiveParam, 0, 1, n, 0, values[n]);
-    host.block().runMode = 1;
-    host.send(kMsgStartProcessing, 0);
+inline PluginSettings pitchTempoSpeed(int32_t semitones, int32_t cents = 100, int32_t tempo = 10000,
+                                      int32_t speed = 10000) {
+    PluginSettings s;
+    s.semitones = semitones;
+    s.cents = cents;
+    s.tempo = tempo;
+    s.speed = speed;
+    return s;
 }
+
+// The effect on slot 0 (route 1) with these settings, processing started.
+inline void startWith(FxHost& host, const PluginSettings& settings) { startAssignment(host, 1, settings); }
 
 // Frequency of channel 0 from its rising zero crossings over frames [from, to).
 inline double measuredFrequency(const std::vector<int32_t>& samples, size_t from, size_t to, double rate) {
