@@ -31,7 +31,8 @@ extern "C" void __stdcall FxProcessBuffer(int32_t assignment, int32_t* buffer) {
         return;
     try {
         float* work = workBuffer[assignment];
-        // A trailing partial frame is not used.
+        // A trailing partial frame is not used; a buffer of less than one frame
+        // feeds nothing and takes back what the engine has ready.
         const int32_t frames = block.bufferBytes / kFrameBytes;
         uint32_t received = 0;
         if (block.bufferBytes > 0) {
@@ -53,17 +54,20 @@ extern "C" void __stdcall FxProcessBuffer(int32_t assignment, int32_t* buffer) {
     }
 }
 
-// The module takes no action on the host's transport position.
+// Host message thread. The module takes no action on the transport position.
 extern "C" void __stdcall FxChangePosition() {
     if (hostBlock) (void)hostBlock->position;
 }
 
+// Host message thread; the engine under panelLock then engineMutex.
 void onStartProcessing() {
     hostRunMode = hostBlock->runMode;
     const int32_t i = hostBlock->argA;
     if (isAssignmentIndex(i)) clearAndConfigureEngine(i);
 }
 
+// Host message thread; the engine under panelLock then engineMutex. The
+// flushed tail comes out with the assignment's next buffers.
 void onStopProcessing() {
     hostRunMode = 0;
     const int32_t i = hostBlock->argA;
