@@ -21,7 +21,8 @@ installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
 
-# deb-src entries mirroring the machine's own deb822 sources, for `apt-get source`.
+# deb-src entries mirroring the machine's own deb822 sources (and any classic
+# "deb" lines), for `apt-get source`. Entries that already carry deb-src stay as they are.
 src_list=/etc/apt/sources.list.d/clwm-deb-src.sources
 add_source_entries() {
   local tmp
@@ -30,13 +31,14 @@ add_source_entries() {
     [ -e "$f" ] && [ "$f" != "$src_list" ] || continue
     perl -00 -ne 'if (/^Types:.*\bdeb\b(?!-)/m && !/^Types:.*\bdeb-src\b/m && !/^Enabled:\s*no/mi) { s/^Types:.*$/Types: deb-src/m; s/\n*\z/\n\n/; print }' "$f"
   done >"$tmp"
-  if [ ! -s "$tmp" ]; then
-    rm -f "$tmp"
-    echo "setup: no deb822 .sources file to derive deb-src entries from" >&2
-    exit 1
+  if [ -s "$tmp" ]; then
+    as_root install -m 644 "$tmp" "$src_list"
   fi
-  as_root install -m 644 "$tmp" "$src_list"
   rm -f "$tmp"
+  local classic=/etc/apt/sources.list.d/clwm-deb-src.list
+  if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list && ! grep -q '^deb-src ' /etc/apt/sources.list; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | as_root tee "$classic" >/dev/null
+  fi
 }
 
 updated=0
@@ -61,7 +63,7 @@ fi
 
 if [ ! -f "$soundtouch_dir/include/SoundTouch.h" ]; then
   echo "setup: fetching the SoundTouch source package"
-  [ -f "$src_list" ] || add_source_entries
+  add_source_entries
   updated=0
   update_once
   work=$(mktemp -d)

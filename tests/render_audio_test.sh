@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# ./run render's own work: a WAV and an MP3 through the plug-in, and the
+# errors it gives before anything runs. Runs under scripts/with-wine.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+render="$here/scripts/render-audio.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0 failed=0
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
+}
+near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && d >= -t) }'; }
+
+sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 3 sine 440 gain -6
+sox "$work/tone.wav" -C 128 "$work/tone.mp3"
+
+"$render" "$work/tone.wav" "$work/slow.wav" --tempo 75 >/dev/null
+check "wav rendered at tempo 75 lasts 4 s" near "$(soxi -D "$work/slow.wav")" 4.0 0.001
+check "wav keeps its rate and depth" test "$(soxi -r "$work/slow.wav") $(soxi -b "$work/slow.wav")" = "44100 16"
+
+"$render" "$work/tone.mp3" "$work/fast.mp3" --speed 150 >/dev/null
+# An MP3's length carries the encoder's padding: a frame of 1152 samples either way.
+check "mp3 rendered at speed 150 lasts 2 s" near "$(soxi -D "$work/fast.mp3")" 2.0 0.06
+
+errors() {  # errors EXPECTED-TEXT ARGS...: exit 2 with that text, and no output file
+  local expected=$1; shift
+  local message
+  message=$("$render" "$@" 2>&1 >/dev/null)
+  local status=$?
+  [ $status = 2 ] && grep -q -- "$expected" <<<"$message" && [ ! -e "$work/none.wav" ]
+}
+check "missing file" errors "no such file" "$work/missing.wav" "$work/none.wav"
+printf 'not audio' >"$work/text.wav"
+check "unreadable audio" errors "not an audio file" "$work/text.wav" "$work/none.wav"
+sox -n -r 4000 "$work/low.wav" synth 0.2 sine 300
+check "unsupported rate" errors "8000 to 192000" "$work/low.wav" "$work/none.wav"
+check "tempo out of range" errors "from 50 to 200" "$work/tone.wav" "$work/none.wav" --tempo 201
+check "semitones out of range" errors "from -12 to 12" "$work/tone.wav" "$work/none.wav" --semitones -13
+
+echo "$passed passed, $failed failed"
+[ $failed = 0 ]
