@@ -15,7 +15,6 @@ extern int32_t hostTag[kAssignmentCount];
 extern int32_t usedCount;    // slots in use, 0..16
 extern int32_t trackLinkOn;  // 0 off; any other value on, the module writes 1
 
-constexpr char kWarningTitle[] = "WARNING!";
 constexpr char kTableFullText[] = "This Effect Has Reached Its Maximum Assignments!";
 constexpr char kCorruptSlotText[] = "Corrupted Data Settings For This PlugIn\nPlease Reset Parameters!";
 

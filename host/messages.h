@@ -36,3 +36,4 @@ enum HostNotification : int32_t {
 
 constexpr char kNotifyMessageName[] = "SawFxExecuteFunction";
 constexpr char kDisplayName[] = "Calvore Lumenwick";
+constexpr char kWarningTitle[] = "WARNING!";  // title of the module's modal warnings

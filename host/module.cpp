@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "host/assignments.h"
 #include "host/messages.h"
 
 HINSTANCE moduleInstance;

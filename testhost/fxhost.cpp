@@ -6,7 +6,6 @@
 
 namespace {
 constexpr char kHostClassName[] = "FxTestHostMain";
-constexpr char kWarningTitle[] = "WARNING!";
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr DWORD kWatchTurnMs = 10;
 
@@ -96,7 +95,6 @@ void FxHost::attach(FxInitProc init, FxMainHandlerProc mainHandler, FxProcessBuf
     fxMainHandler = mainHandler;
     fxProcessBuffer = processBuffer;
     fxChangePosition = changePosition;
-    attached_ = true;
 }
 
 const char* FxHost::init() {
@@ -132,9 +130,8 @@ void FxHost::changePosition(int32_t position) {
 }
 
 void FxHost::unload() {
-    if (attached_) shutdown();
-    if (!module_) return;
     shutdown();
+    if (!module_) return;
     FreeLibrary(module_);
     module_ = nullptr;
 }

@@ -100,7 +100,6 @@ private:
     HFONT font_ = nullptr;
     HMODULE module_ = nullptr;
     UINT notifyMessage_ = 0;
-    bool attached_ = false;
     bool initialised_ = false;
     bool shutDown_ = false;
 

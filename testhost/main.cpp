@@ -41,18 +41,21 @@ int validate(const std::string& path) {
     return 0;
 }
 
-// Takes "--plugin DLL" out of the arguments, if it is there.
-std::string takePluginOption(int& argc, char** argv) {
-    std::string plugin = FxHost::defaultPluginPath();
+// Takes "NAME VALUE" out of the arguments after the command; `fallback` when it is not there.
+std::string takeOption(int& argc, char** argv, const char* name, const std::string& fallback) {
     for (int k = 2; k + 1 < argc; ++k) {
-        if (strcmp(argv[k], "--plugin") == 0) {
-            plugin = argv[k + 1];
+        if (strcmp(argv[k], name) == 0) {
+            const std::string value = argv[k + 1];
             for (int j = k; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
             argc -= 2;
-            break;
+            return value;
         }
     }
-    return plugin;
+    return fallback;
+}
+
+std::string takePluginOption(int& argc, char** argv) {
+    return takeOption(argc, argv, "--plugin", FxHost::defaultPluginPath());
 }
 
 int render(int argc, char** argv) {
@@ -98,16 +101,8 @@ int measure(int argc, char** argv) {
 
 int bench(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
-    int repetitions = 7;
     // --reps is the benchmark's own; the rest are render options.
-    for (int k = 3; k + 1 < argc; ++k) {
-        if (strcmp(argv[k], "--reps") == 0) {
-            repetitions = std::max(1, atoi(argv[k + 1]));
-            for (int j = k; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-            argc -= 2;
-            break;
-        }
-    }
+    const int repetitions = std::max(1, atoi(takeOption(argc, argv, "--reps", "7").c_str()));
     RenderOptions options;
     std::string error;
     if (argc < 3 || !parseRenderOptions(argc, argv, 3, options, error)) return usage();

@@ -23,6 +23,15 @@ bool writeFrames(FILE* out, const int32_t* buffer, int32_t bytes, RenderCounts& 
 }
 }  // namespace
 
+std::vector<int32_t> stopAndDrain(FxHost& host, int32_t assignment) {
+    host.send(kMsgStopProcessing, assignment);
+    std::vector<int32_t> tail;
+    std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
+    for (int32_t bytes; (bytes = host.process(assignment, buffer.data(), 4)) >= kFrameBytes;)
+        tail.insert(tail.end(), buffer.begin(), buffer.begin() + bytes / 4);
+    return tail;
+}
+
 int32_t startAssignment(FxHost& host, int32_t route, const PluginSettings& settings) {
     host.send(kMsgAssign, kHostTag, route);
     const int32_t assignment = host.block().resultIndex;
@@ -68,11 +77,10 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
         const int32_t bytes = host.process(assignment, buffer.data(), static_cast<int32_t>(frames) * kFrameBytes);
         written = writeFrames(out.get(), buffer.data(), bytes, counts);
     }
-    // The flushed tail: buffers of less than a frame feed nothing and take it back.
-    host.send(kMsgStopProcessing, assignment);
-    // A bypassed buffer comes back as it went in: less than a frame, so the loop ends.
-    for (int32_t bytes; written && (bytes = host.process(assignment, buffer.data(), 4)) >= kFrameBytes;)
-        written = writeFrames(out.get(), buffer.data(), bytes, counts);
+    if (written) {
+        const std::vector<int32_t> tail = stopAndDrain(host, assignment);
+        written = writeFrames(out.get(), tail.data(), static_cast<int32_t>(tail.size() * 4), counts);
+    }
     host.shutdown();
     if (!written || fflush(out.get()) != 0) {
         error = "cannot write " + outPath;

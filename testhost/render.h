@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "testhost/options.h"
 
@@ -10,6 +11,11 @@ class FxHost;
 // that differs from its default (it sets and applies the value live, as a
 // host's automation playback does), then message 2. Returns the assignment.
 int32_t startAssignment(FxHost& host, int32_t route, const PluginSettings& settings);
+
+// Message 3, then buffers holding less than a frame, which feed nothing and
+// take back what the engine has ready, until it has nothing more (a bypassed
+// buffer comes back as it went in, less than a frame, which also ends it).
+std::vector<int32_t> stopAndDrain(FxHost& host, int32_t assignment);
 
 struct RenderCounts {
     int64_t framesIn = 0;

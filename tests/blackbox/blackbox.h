@@ -52,19 +52,6 @@ inline std::vector<int32_t> feed(FxHost& host, int32_t i, const std::vector<int3
     return out;
 }
 
-// Message 3, then buffers holding less than a frame, which feed nothing and
-// take back what the engine has ready, until it has nothing more.
-inline std::vector<int32_t> stopAndDrain(FxHost& host, int32_t i) {
-    host.send(kMsgStopProcessing, i);
-    std::vector<int32_t> out;
-    std::vector<int32_t> buffer(kHostBufferBytes / 4);
-    for (;;) {
-        const int32_t bytes = host.process(i, buffer.data(), 4);
-        if (bytes < 8) return out;  // nothing ready, or bypassed and handed back
-        out.insert(out.end(), buffer.begin(), buffer.begin() + bytes / 4);
-    }
-}
-
 inline PluginSettings pitchTempoSpeed(int32_t semitones, int32_t cents = 100, int32_t tempo = 10000,
                                       int32_t speed = 10000) {
     PluginSettings s;
