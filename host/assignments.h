@@ -2,7 +2,9 @@
 // The table of 16 assignment slots, one per mixer strip the effect sits on.
 #include <cstdint>
 
-#include "params/paramset.h"
+
+constexpr int kAssignmentCount = 16;
+inline bool isAssignmentIndex(int32_t index) { return index >= 0 && index < kAssignmentCount; }
 
 constexpr uint32_t kNoRoute = 0xFFFFFFFFu;  // no mixer strip, shown as "- - -"
 constexpr int32_t kFreeHostTag = 4;

@@ -46,14 +46,19 @@ void onClosePanel() {
     closePanel();
 }
 
-// Message 1, in this order; returns once the tracking thread has ended.
+// Message 1, in this order; returns once the tracking thread has ended. The
+// mutex handle and the classes go last: a host that loads and unloads the
+// module (as hosts do when they scan plug-ins) keeps neither a handle nor a
+// class that points into unloaded code.
 void onShutdown() {
     closePanel();
     stopTrackingThread();
-    deleteEngineLocks();
+    deletePanelLock();
     releasePanelArtwork();
     freePresetBuffer();
     destroyDragCursor();
+    closeEngineMutex();
+    unregisterPanelClasses();
 }
 
 struct MessageHandler {
@@ -99,7 +104,8 @@ extern "C" char* __stdcall FxInit(FxHostBlock* block) {
         findModuleFolders();
         loadDragCursor();
         createTrackingThread();
-        createEngineLocks();
+        createPanelLock();
+        createEngineMutex();
         resetAssignments(-1);
         configureAllEngines();
         hostRunMode = 0;

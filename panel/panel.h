@@ -1,5 +1,6 @@
 #pragma once
-// The control panel window: one window for all assignments.
+// The control panel: one borderless popup for all assignments, painted from
+// four bitmaps and text, with no child controls.
 #include <windows.h>
 
 #include <cstdint>
@@ -12,39 +13,71 @@ constexpr char kOptionsBitmapName[] = "PlugIn_Options_Btn_Bit";
 constexpr char kTrackLinkBitmapName[] = "PlugIn_Tracklink_Btn_Bit";
 constexpr char kPlusMinusCursorName[] = "Plus_Minus_Cursor";
 
+// Distance of a first-opened panel from its reference window's top-left
+// corner, its top edge without one, and its margin from a screen edge it would cross.
+constexpr int32_t kPanelOffsetFromReference = 40;
+constexpr int32_t kPanelTopWithoutReference = 80;
+constexpr int32_t kPanelScreenMargin = 4;
+constexpr int kPanelAssignmentSlot = 0;  // window extra bytes: the assignment shown
+
+// Panel state; written on the host's message thread that opened the panel.
 extern HWND panelWindow;  // none while the panel is closed
-extern HDC panelDC;
+extern HDC panelDC;       // the window's own DC: transparent, hostFont selected
+// The assignment the panel shows: set by openPanel and message 15, refreshed
+// from slot 0 by every message the window receives, kept while the panel is closed.
+extern int32_t panelAssignment;
 extern int32_t panelX, panelY, panelWidth, panelHeight;  // panelWidth 0: no geometry saved
+extern int32_t mouseX, mouseY;                           // client coordinates of the last press or move
+extern int32_t wheelDelta;                               // rotation of the last wheel message
 extern COLORREF panelTextColor;
 
 extern HBITMAP mainBitmap, bypassBitmap, optionsBitmap, trackLinkBitmap;
 extern int32_t mainBitmapWidth, mainBitmapHeight;
 extern HCURSOR plusMinusCursor;
 
-// FxInit and message 1: classes, artwork and cursor.
+// Serialises every copy of bitmap pixels into the panel and every
+// single-parameter engine change: the host's threads and the tracking thread
+// draw into the one panel DC. Taken before engineMutex, released after it.
+extern CRITICAL_SECTION panelLock;
+
+// FxInit and message 1.
 void registerPanelClasses();
+void unregisterPanelClasses();  // message 1, last: no class outlives the module's code
 void resetPanelState();
+void createPanelLock();
+void deletePanelLock();
 void loadPanelArtwork();
 void releasePanelArtwork();
 void loadDragCursor();
 void destroyDragCursor();
 
-int openPanel(int32_t assignment, HWND nearWindow);
-void closePanel();
+// Opens the panel on an assignment, or re-targets the open panel to it.
+// Returns 0 when the window cannot be created.
+int openPanel(int32_t assignment, HWND referenceWindow);
+void closePanel();  // keeps the geometry for the next opening
 // Message 15: the open panel shows assignment i from now on and repaints at once.
 void showAssignmentInPanel(int32_t assignment);
-
-// The assignment the panel shows: slot 0 of the window, refreshed by every message it receives.
-extern int32_t panelAssignment;
 bool panelShows(int32_t assignment);
 
+LRESULT CALLBACK panelWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK aboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The full repaint into dc (the panel's own DC during WM_PAINT).
+void paintPanel(HDC dc);
+// The state-dependent faces into panelDC: Bypass lit, Track Link red while off.
+void drawFaces();
 // Every change of the panel's picture goes through these two bitmap copies (under panelLock).
 void restoreBackground(HDC dc, const RECT& rect);
 void drawFace(HDC dc, const RECT& rect, HBITMAP face);
 // Value field 1..4 with a value; nothing while the panel is closed.
 void drawValueField(HDC dc, int32_t field, int32_t value, bool restore);
-// The Bypass button lit for a non-zero value, at rest for 0.
+// The Bypass button lit for a non-zero value, at rest for 0; nothing while the panel is closed.
 void drawBypassFace(int32_t value);
 
-LRESULT CALLBACK panelWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK aboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+bool pointInRect(const RECT& rect);  // mouseX, mouseY inside, all four edges included
+void beginPanelMove();               // the system moves the panel as if by a caption
+void flushMouseMessages();           // keeps the click that closed a popup menu from the panel
+
+// Presses and wheel turns on the panel (window thread).
+void onPanelPress();
+void onPanelWheel();

@@ -4,11 +4,11 @@
 
 #include "host/messages.h"
 #include "host/module.h"
+#include "panel/panel.h"
 
 using soundtouch::SoundTouch;
 
 SoundTouch engines[kAssignmentCount];
-CRITICAL_SECTION panelLock;
 HANDLE engineMutex;
 EngineCallObserver engineCallObserver;
 
@@ -95,12 +95,12 @@ void applyOneParam(int32_t i, int32_t n) {
 
 }  // namespace
 
-void createEngineLocks() {
-    InitializeCriticalSection(&panelLock);
-    engineMutex = CreateMutexA(nullptr, FALSE, kEngineMutexName);
-}
+void createEngineMutex() { engineMutex = CreateMutexA(nullptr, FALSE, kEngineMutexName); }
 
-void deleteEngineLocks() { DeleteCriticalSection(&panelLock); }
+void closeEngineMutex() {
+    CloseHandle(engineMutex);
+    engineMutex = nullptr;
+}
 
 EngineLock::EngineLock() {
     EnterCriticalSection(&panelLock);

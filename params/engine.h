@@ -12,15 +12,14 @@
 // destroyed when it is unloaded.
 extern soundtouch::SoundTouch engines[kAssignmentCount];
 
-// panelLock serialises panel bitmap copies and engine changes between the
-// host's thread and the tracking thread; engineMutex ("MYMUTEX", shared by
-// every instance under one logon) serialises engine changes with the audio path.
-extern CRITICAL_SECTION panelLock;
+// engineMutex ("MYMUTEX", shared by every instance under one logon)
+// serialises engine changes with the audio path. Engine changes also take
+// panelLock (panel/panel.h) first, which orders them with the tracking thread.
 extern HANDLE engineMutex;
 constexpr char kEngineMutexName[] = "MYMUTEX";
 
-void createEngineLocks();
-void deleteEngineLocks();  // panelLock only: the mutex lives as long as the module
+void createEngineMutex();  // FxInit
+void closeEngineMutex();   // message 1, last: a host that loads and unloads the module leaks no handle
 
 // Takes panelLock then engineMutex, releases them in reverse, also on unwind.
 struct EngineLock {

@@ -39,8 +39,8 @@ int32_t ParamSet::*const kFields[kParamCount] = {
 
 }  // namespace
 
-constexpr TextTable<25> semitoneTexts = makeSignedTexts<25>(12);
-constexpr TextTable<201> centTexts = makeSignedTexts<201>(100);
+constexpr TextTable<25> semitoneTexts = makeSignedTexts<25>(kSemitoneTextOffset);
+constexpr TextTable<201> centTexts = makeSignedTexts<201>(kCentTextOffset);
 
 ParamSet liveParams[kAssignmentCount];
 ParamSet storedParams[kAssignmentCount];
@@ -64,17 +64,17 @@ ParamSet defaultParams() {
     return set;
 }
 
-// The text tables are the source of the signed values: entry k reads k - default.
-int32_t signedSemitones(int32_t index) { return index - paramRanges[kParamSemitones].defaultValue; }
-int32_t signedCents(int32_t index) { return index - paramRanges[kParamCents].defaultValue; }
+// The text tables are the source of the signed values.
+int32_t signedSemitones(int32_t index) { return index - kSemitoneTextOffset; }
+int32_t signedCents(int32_t index) { return index - kCentTextOffset; }
 
 void paramDisplayText(int32_t n, int32_t value, char* text) {
     switch (n) {
     case kParamSemitones:
-        snprintf(text, kTextBytes, "%s", semitoneTexts[value]);
+        snprintf(text, kTextBytes, "%s", semitoneTexts[clampParam(n, value)]);
         break;
     case kParamCents:
-        snprintf(text, kTextBytes, "%s", centTexts[value]);
+        snprintf(text, kTextBytes, "%s", centTexts[clampParam(n, value)]);
         break;
     default:
         // Single-precision 0.01, as the panel has always shown it.

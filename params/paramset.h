@@ -3,7 +3,8 @@
 // three per-assignment copies of them.
 #include <cstdint>
 
-constexpr int kAssignmentCount = 16;
+#include "host/assignments.h"
+
 constexpr int kParamCount = 5;
 
 enum ParamNumber : int32_t {
@@ -40,6 +41,9 @@ struct TextTable {
     static constexpr int size() { return N; }
 };
 
+// Entry k of a text table reads k - offset.
+constexpr int32_t kSemitoneTextOffset = 12;
+constexpr int32_t kCentTextOffset = 100;
 extern const TextTable<25> semitoneTexts;  // "-12" .. "12"
 extern const TextTable<201> centTexts;     // "-100" .. "100"
 
@@ -50,7 +54,6 @@ extern ParamSet snapshotParams[kAssignmentCount];  // liveParams as message 100 
 extern int32_t appliedSemitones[kAssignmentCount]; // signed values the engine's pitch was last
 extern int32_t appliedCents[kAssignmentCount];     // computed from
 
-inline bool isAssignmentIndex(int32_t index) { return index >= 0 && index < kAssignmentCount; }
 inline bool isParamNumber(int32_t n) { return n >= 0 && n < kParamCount; }
 
 // Field n (0..4, checked by the caller) of a set.
@@ -66,6 +69,8 @@ int32_t signedSemitones(int32_t index);  // -12..12 from a valid index
 int32_t signedCents(int32_t index);      // -100..100 from a valid index
 
 // Display text of Semitones to Speed (n = 1..4), into a buffer of kTextBytes.
+// An index outside a text table shows the table's nearest entry; tempo and
+// speed show any value.
 void paramDisplayText(int32_t n, int32_t value, char* text);
 
 // Frees one assignment (0..15) or, with -1, all of them, and sets both

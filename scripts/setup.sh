@@ -11,6 +11,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   cmake make googletest dpkg-dev
   sox libsox-fmt-all alsa-utils
+  python3-pil fonts-dejavu-core
 )
 
 as_root() {

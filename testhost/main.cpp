@@ -9,7 +9,9 @@
 #include "testhost/fxhost.h"
 #include "testhost/bench.h"
 #include "testhost/measure.h"
+#include "testhost/panelhost.h"
 #include "testhost/render.h"
+#include "testhost/screen.h"
 
 namespace {
 
@@ -21,6 +23,9 @@ int usage() {
             "       fxhost measure IN OUT [options]                 durations, expected and measured duration ratio\n"
             "                                                       and pitch shift of a rendering with those options\n"
             "       fxhost bench IN [--rate HZ] [--reps N] [--plugin DLL]   plug-in against raw SoundTouch\n"
+            "       fxhost panel [--assignment N] [options] [--screenshot FILE.png] [--plugin DLL]\n"
+            "                                                       opens the panel as a host does and runs until\n"
+            "                                                       it is closed, or writes what the screen shows of it\n"
             "options:\n%s",
             kRenderOptionsHelp);
     return 2;
@@ -114,6 +119,55 @@ int bench(int argc, char** argv) {
     return runBenchmark(plugin, recording, options.sampleRate, repetitions) ? 0 : 1;
 }
 
+// Time for the panel's window to reach the screen before it is photographed.
+constexpr DWORD kScreenSettleMs = 500;
+
+int panel(int argc, char** argv) {
+    const std::string plugin = takePluginOption(argc, argv);
+    const std::string screenshot = takeOption(argc, argv, "--screenshot", "");
+    const std::string assignmentText = takeOption(argc, argv, "--assignment", "0");
+    char* end = nullptr;
+    const long assignment = strtol(assignmentText.c_str(), &end, 10);
+    if (*end != '\0' || assignment < 0 || assignment > 15) {
+        fprintf(stderr, "fxhost panel: --assignment takes an index from 0 to 15\n");
+        return 2;
+    }
+    RenderOptions options;
+    std::string error;
+    if (!parseRenderOptions(argc, argv, 2, options, error)) {
+        fprintf(stderr, "fxhost panel: %s\n", error.c_str());
+        return 2;
+    }
+    FxHost host;
+    if (!host.load(plugin)) {
+        fprintf(stderr, "fxhost panel: cannot load %s or resolve its exports by ordinal\n", plugin.c_str());
+        return 1;
+    }
+    host.init();
+    openPanelAsHost(host, static_cast<int32_t>(assignment), options.settings);
+    const HWND window = findPanelWindow();
+    if (!window) {
+        fprintf(stderr, "fxhost panel: the plug-in opened no panel\n");
+        return 1;
+    }
+    if (screenshot.empty()) {
+        while (IsWindow(window)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            host.pump();
+        }
+        return 0;
+    }
+    host.pump(kScreenSettleMs);
+    RECT rect;
+    GetWindowRect(window, &rect);
+    if (!savePng(captureScreen(rect), screenshot)) {
+        fprintf(stderr, "fxhost panel: cannot write %s\n", screenshot.c_str());
+        return 1;
+    }
+    printf("%s: %ld x %ld\n", screenshot.c_str(), rect.right - rect.left, rect.bottom - rect.top);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,5 +177,6 @@ int main(int argc, char** argv) {
     if (command == "render") return render(argc, argv);
     if (command == "measure") return measure(argc, argv);
     if (command == "bench") return bench(argc, argv);
+    if (command == "panel") return panel(argc, argv);
     return usage();
 }

@@ -1,0 +1,198 @@
+// The panel window: classes, opening, re-targeting, closing and the window procedure.
+#include "host/messages.h"
+#include "host/module.h"
+#include "panel/panel.h"
+#include "panel/tracking.h"
+
+HWND panelWindow;
+HDC panelDC;
+int32_t panelAssignment;
+int32_t panelX, panelY, panelWidth, panelHeight;
+int32_t mouseX, mouseY;
+int32_t wheelDelta;
+CRITICAL_SECTION panelLock;
+
+namespace {
+
+void registerClass(const char* name, UINT style, WNDPROC proc, int windowExtra, int brush) {
+    WNDCLASSA wc = {};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.cbWndExtra = windowExtra;
+    wc.hInstance = moduleInstance;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(brush));
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
+// First opening, or a saved width of 0: beside the reference window, or
+// centred near the top; pulled back only where it would cross the right or bottom edge.
+void chooseFirstGeometry(HWND referenceWindow) {
+    panelWidth = mainBitmapWidth;
+    panelHeight = mainBitmapHeight;
+    RECT reference;
+    // A handle that names no window counts as none.
+    if (referenceWindow && GetWindowRect(referenceWindow, &reference)) {
+        panelX = reference.left + kPanelOffsetFromReference;
+        panelY = reference.top + kPanelOffsetFromReference;
+    } else {
+        panelX = (screenWidth - panelWidth) / 2;
+        panelY = kPanelTopWithoutReference;
+    }
+    if (panelX + panelWidth > screenWidth) panelX = screenWidth - panelWidth - kPanelScreenMargin;
+    if (panelY + panelHeight > screenHeight) panelY = screenHeight - panelHeight - kPanelScreenMargin;
+}
+
+void setShownAssignment(int32_t assignment) {
+    SetWindowLongA(panelWindow, kPanelAssignmentSlot, assignment);
+    panelAssignment = assignment;
+}
+
+// A full repaint before returning, without erasing and without touching the focus.
+void repaintNow() {
+    InvalidateRect(panelWindow, nullptr, FALSE);
+    UpdateWindow(panelWindow);
+}
+
+void storeMousePosition(LPARAM lParam) {
+    mouseX = LOWORD(lParam);
+    mouseY = HIWORD(lParam);
+}
+
+LRESULT onPaint(HWND window) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    paintPanel(dc);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+LRESULT onSetCursor(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (dragging) return 0;  // the drag's cursor stays
+    return DefWindowProcA(window, WM_SETCURSOR, wParam, lParam);
+}
+
+LRESULT onLeftPress(LPARAM lParam) {
+    storeMousePosition(lParam);
+    onPanelPress();
+    return 0;
+}
+
+// Ends a value drag's clip; the drag itself comes with the tracking thread's work.
+LRESULT onLeftRelease() {
+    ClipCursor(nullptr);
+    return 0;
+}
+
+LRESULT onRightPress(LPARAM lParam) {
+    storeMousePosition(lParam);
+    if (!dragging) notifyHost(hostRunMode == 1 ? kNotifyRightClickRunning : kNotifyRightClick);
+    return 0;
+}
+
+LRESULT onWheel(WPARAM wParam) {
+    wheelDelta = static_cast<int16_t>(HIWORD(wParam));
+    onPanelWheel();
+    return 0;
+}
+
+}  // namespace
+
+void registerPanelClasses() {
+    registerClass(kAboutClassName, CS_SAVEBITS | CS_BYTEALIGNCLIENT, aboutWindowProc, 0, WHITE_BRUSH);
+    registerClass(kPanelClassName, CS_OWNDC | CS_BYTEALIGNCLIENT, panelWindowProc, sizeof(LONG), DKGRAY_BRUSH);
+}
+
+void unregisterPanelClasses() {
+    UnregisterClassA(kPanelClassName, moduleInstance);
+    UnregisterClassA(kAboutClassName, moduleInstance);
+}
+
+void resetPanelState() {
+    panelWindow = nullptr;
+    panelDC = nullptr;
+    panelX = panelY = panelWidth = panelHeight = 0;
+}
+
+void createPanelLock() { InitializeCriticalSection(&panelLock); }
+
+void deletePanelLock() { DeleteCriticalSection(&panelLock); }
+
+// Host message thread; the panel's window lives on the thread that opens it.
+int openPanel(int32_t assignment, HWND referenceWindow) {
+    if (panelWindow) {
+        setShownAssignment(assignment);
+        repaintNow();
+        return 1;
+    }
+    if (panelWidth == 0) chooseFirstGeometry(referenceWindow);
+    HWND window = CreateWindowExA(WS_EX_TOPMOST, kPanelClassName, "", WS_POPUP | WS_CLIPCHILDREN, panelX, panelY,
+                                  panelWidth, panelHeight, hostWindow, nullptr, moduleInstance, nullptr);
+    if (!window) return 0;
+    panelWindow = window;
+    setShownAssignment(assignment);
+    panelDC = GetDC(window);
+    SetBkMode(panelDC, TRANSPARENT);
+    SelectObject(panelDC, hostFont);
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    SetFocus(window);  // so that wheel messages reach it
+    return 1;
+}
+
+// The panel's thread.
+void closePanel() {
+    if (!panelWindow) return;
+    RECT rect;
+    GetWindowRect(panelWindow, &rect);
+    panelX = rect.left;
+    panelY = rect.top;
+    panelWidth = rect.right - rect.left;
+    panelHeight = rect.bottom - rect.top;
+    ReleaseDC(panelWindow, panelDC);
+    HWND window = panelWindow;
+    panelWindow = nullptr;  // nothing draws into a window on its way out
+    panelDC = nullptr;
+    DestroyWindow(window);
+}
+
+void showAssignmentInPanel(int32_t assignment) {
+    if (!panelWindow) return;
+    setShownAssignment(assignment);
+    repaintNow();
+}
+
+bool panelShows(int32_t assignment) { return panelWindow && panelAssignment == assignment; }
+
+void beginPanelMove() {
+    POINT point = {mouseX, mouseY};
+    ClientToScreen(panelWindow, &point);
+    SendMessageA(panelWindow, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+}
+
+void flushMouseMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, PM_REMOVE | PM_NOYIELD)) {
+    }
+}
+
+// The thread that opened the panel.
+LRESULT CALLBACK panelWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    panelAssignment = GetWindowLongA(window, kPanelAssignmentSlot);
+    switch (message) {
+    case WM_PAINT: return onPaint(window);
+    case WM_CLOSE: closePanel(); return 0;
+    case WM_SETCURSOR: return onSetCursor(window, wParam, lParam);
+    case WM_MOUSEMOVE: storeMousePosition(lParam); return 0;
+    case WM_LBUTTONDOWN: return onLeftPress(lParam);
+    case WM_LBUTTONUP: return onLeftRelease();
+    case WM_RBUTTONDOWN: return onRightPress(lParam);
+    case WM_MOUSEWHEEL: return onWheel(wParam);
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK aboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The panel as a host opens it, and the calls a host or test uses to find it.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "testhost/options.h"
+
+class FxHost;
+
+constexpr int32_t kPanelHostTag = 7;
+// Mixer strip k (0..15) sits on route k + 1.
+inline int32_t routeOfStrip(int32_t k) { return k + 1; }
+
+// On a host whose strips are all free: message 8 for strips 0 to
+// `assignment` (each takes the slot of its number), one
+// message 104 for each parameter of it that differs from its default, then
+// message 6 with `reference` (the host's window when null) to place the panel near.
+void openPanelAsHost(FxHost& host, int32_t assignment, const PluginSettings& settings, HWND reference = nullptr);
+
+// The plug-in's panel window among this thread's windows, or null.
+HWND findPanelWindow();
