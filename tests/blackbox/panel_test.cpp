@@ -7,6 +7,7 @@
 #include "panel/layout.h"
 #include "testhost/panelhost.h"
 #include "testhost/panelpicture.h"
+#include "testhost/processinfo.h"
 
 namespace {
 
@@ -319,4 +320,27 @@ TEST_F(PanelTest, PressOnTheBodyMovesThePanel) {
     const RECT after = windowRect(panel);
     EXPECT_EQ(after.left - before.left, 40);
     EXPECT_EQ(after.top - before.top, 20);
+}
+
+// Hosts load and unload their plug-ins, when they scan them too: message 1
+// leaves no window class that points into the unloaded code, and its
+// "MYMUTEX" handle closed, cycle after cycle.
+TEST(PanelLifecycle, ShutdownUnregistersTheClassesAndClosesTheMutex) {
+    const int mutexesBefore = processHandlesNamed("MYMUTEX");
+    ASSERT_GE(mutexesBefore, 0);
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+        SCOPED_TRACE(cycle);
+        FxHost host;
+        ASSERT_TRUE(host.load());
+        host.init();
+        WNDCLASSA about;
+        EXPECT_TRUE(GetClassInfoA(host.module(), "FX_PLUGIN", &about));
+        openPanelAsHost(host, 0, PluginSettings());
+        ASSERT_NE(findPanelWindow(), nullptr);
+        host.shutdown();
+        EXPECT_FALSE(GetClassInfoA(host.module(), "FX_PLUGIN", &about));
+        EXPECT_FALSE(GetClassInfoA(host.module(), "FX_PLUGIN_MSG", &about));
+        EXPECT_EQ(processHandlesNamed("MYMUTEX"), mutexesBefore);
+        host.unload();
+    }
 }
