@@ -34,21 +34,36 @@ extern "C" void __stdcall FxProcessBuffer(int32_t assignment, int32_t* buffer) {
         // A trailing partial frame is not used; a buffer of less than one frame
         // feeds nothing and takes back what the engine has ready.
         const int32_t frames = block.bufferBytes / kFrameBytes;
-        uint32_t received = 0;
+        int32_t received = 0;
         if (block.bufferBytes > 0) {
             // A buffer larger than workBuffer is fed in pieces, so no input is lost.
-            int32_t done = 0;
-            do {
+            for (int32_t done = 0; done < frames;) {
                 const int32_t piece = frames - done < kWorkFrames ? frames - done : kWorkFrames;
                 samplesToFloats(buffer + 2 * done, work, 2 * piece);
-                EngineMutexLock lock;
-                enginePutSamples(assignment, work, static_cast<uint32_t>(piece));
+                {
+                    EngineMutexLock lock;
+                    enginePutSamples(assignment, work, static_cast<uint32_t>(piece));
+                }
                 done += piece;
-                if (done == frames) received = engineReceiveSamples(assignment, work, kWorkFrames);
-            } while (done < frames);
-            floatsToSamples(work, buffer, 2 * static_cast<int32_t>(received));
+            }
+            // The host buffer holds kWorkFrames frames, or all the frames of a larger
+            // buffer: that many may come back, in workBuffer-sized pieces, so that a
+            // larger buffer too can keep pace with the engine.
+            const int32_t limit = frames > kWorkFrames ? frames : kWorkFrames;
+            while (received < limit) {
+                const int32_t wanted = limit - received < kWorkFrames ? limit - received : kWorkFrames;
+                uint32_t got;
+                {
+                    EngineMutexLock lock;
+                    got = engineReceiveSamples(assignment, work, static_cast<uint32_t>(wanted));
+                }
+                const int32_t piece = static_cast<int32_t>(got);
+                floatsToSamples(work, buffer + 2 * received, 2 * piece);
+                received += piece;
+                if (piece < wanted) break;  // the engine has nothing more
+            }
         }
-        block.bufferBytes = static_cast<int32_t>(received) * kFrameBytes;
+        block.bufferBytes = received * kFrameBytes;
     } catch (...) {
         // Nothing may unwind into the host.
     }

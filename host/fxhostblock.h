@@ -60,5 +60,5 @@ static_assert(offsetof(FxHostBlock, automationOn) == 452, "block layout");
 static_assert(sizeof(FxHostBlock) == 456, "the module touches nothing past offset 455");
 
 // Host buffer capacity the module relies on: FxProcessBuffer writes back up to
-// this many bytes, whatever the host handed in.
+// this many bytes, or up to the byte count a larger buffer handed in.
 constexpr int32_t kHostBufferBytes = 163840;

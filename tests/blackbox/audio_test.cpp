@@ -183,9 +183,45 @@ TEST_F(PluginTest, FramesOutMatchFramesInTimesTheDurationRatio) {
         const int frames = 1500000;
         std::vector<int> perBuffer;
         std::vector<int32_t> out = feed(fresh, 0, stereoSine(frames, 220.0), c.block, &perBuffer);
-        for (int n : perBuffer) EXPECT_LE(n, 20480);
+        for (int n : perBuffer) EXPECT_LE(n, std::max(c.block, kHostBufferBytes / 8));
         const std::vector<int32_t> tail = stopAndDrain(fresh, 0);
         const double ratio = 1.0 / ((c.tempo / 10000.0) * (c.speed / 10000.0));
         EXPECT_NEAR(static_cast<double>(framesOf(out) + framesOf(tail)), frames * ratio, 2.0);
+    }
+}
+
+// A buffer takes back what the engine has ready, up to 20480 frames (the host
+// buffer always holds that many) or, for a larger buffer, as many as it brought.
+// Within that limit output keeps pace with input, the engine holding back no
+// more than its latency; beyond it (a host breaking its buffer rule) every
+// buffer takes back the whole limit.
+TEST(HostBuffer, TakesBackUpTo20480FramesOrAsManyAsItBrought) {
+    const struct {
+        int32_t tempo, speed, block;
+    } cases[] = {
+        {5000, 5000, 4096},     // 16384 frames wanted per buffer
+        {10000, 12500, 30000},  // 24000: more than 20480, fewer than the buffer brought
+        {10000, 10000, 50000},  // 50000
+        {5000, 5000, 30000},    // 120000, 30000 taken
+    };
+    constexpr double kLatency = 16384;  // frames out the engine may hold back, at duration ratio 4 too
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tempo << " " << c.speed << " " << c.block);
+        FxHost host;
+        ASSERT_TRUE(host.load());
+        host.init();
+        const PluginSettings s = pitchTempoSpeed(12, 100, c.tempo, c.speed);
+        startWith(host, s);
+        const int buffers = 24;
+        std::vector<int> perBuffer;
+        feed(host, 0, stereoSine(buffers * c.block, 220.0), c.block, &perBuffer);
+        const int limit = std::max(c.block, kHostBufferBytes / 8);
+        double out = 0;
+        for (int n : perBuffer) {
+            EXPECT_LE(n, limit);
+            out += n;
+        }
+        const double wanted = std::min(c.block * s.durationRatio(), static_cast<double>(limit));
+        EXPECT_NEAR(out, buffers * wanted, kLatency);
     }
 }

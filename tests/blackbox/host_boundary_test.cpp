@@ -16,7 +16,28 @@ int threadsOfThisProcess() {
     CloseHandle(snapshot);
     return count;
 }
+
+extern "C" uint32_t __cdecl cdeclTwice(uint32_t x) { return 2 * x; }
+extern "C" uint32_t __stdcall stdcallTwice(uint32_t x) { return 2 * x; }
 }  // namespace
+
+// The stack helper tells the two conventions apart, so that the exports' test
+// below also proves them __stdcall.
+TEST(MisalignedStack, HelperSeesWhetherTheCalleePoppedItsArguments) {
+    const struct {
+        const char* name;
+        const void* function;
+        uint32_t popped;
+    } cases[] = {{"cdecl", reinterpret_cast<const void*>(&cdeclTwice), 0},
+                 {"stdcall", reinterpret_cast<const void*>(&stdcallTwice), 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t argv[] = {21};
+        uint32_t popped = 99;
+        EXPECT_EQ(callWithMisalignedStack(c.function, 4, 1, argv, &popped), 42u);
+        EXPECT_EQ(popped, c.popped);
+    }
+}
 
 TEST_F(PluginTest, InitReturnsTheDisplayNameAndLeavesTheRestOfTheNameField) {
     const uint8_t* bytes = host.blockBytes();
@@ -38,7 +59,8 @@ TEST_F(PluginTest, ExportsResolveByNameAndOrdinalAlike) {
 }
 
 // A 32-bit host may call with a stack aligned to 4 bytes only: every export
-// must then do exactly what it does from an aligned stack, SSE paths included.
+// must then do exactly what it does from an aligned stack, SSE paths included,
+// and pop its own arguments as __stdcall does.
 TEST(MisalignedStack, ExportsBehaveAsFromAnAlignedStack) {
     const std::vector<int32_t> input = stereoSine(4096, 440.0);
     std::vector<int32_t> reference;
@@ -49,7 +71,11 @@ TEST(MisalignedStack, ExportsBehaveAsFromAnAlignedStack) {
         FxHostBlock& b = host.block();
         auto call = [&](const void* fn, std::initializer_list<uint32_t> args) {
             std::vector<uint32_t> argv(args);
-            return callWithMisalignedStack(fn, misalign, static_cast<uint32_t>(argv.size()), argv.data());
+            uint32_t popped = 0;
+            const uint32_t result =
+                callWithMisalignedStack(fn, misalign, static_cast<uint32_t>(argv.size()), argv.data(), &popped);
+            EXPECT_EQ(popped, 4 * argv.size()) << fn;
+            return result;
         };
         auto message = [&](int32_t code, int32_t a, int32_t bArg = 0, int32_t c = 0, int32_t e = 0) {
             b.argA = a;
