@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The plug-in's main job on a real recording that ships with Debian (the
 # speech samples of alsa-utils): renders it at several settings into
-# build/demo/ and prints what a listener would measure. Runs under scripts/with-wine.
+# build/demo/ and prints what a listener would measure, then photographs the
+# panel. Runs under scripts/with-wine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
@@ -38,4 +39,8 @@ for entry in "${settings[@]}"; do
     "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "${options[@]}" | tr -d '\r')
   printf '%-14s %8s %8s %10s %10s %10s %10s\n' "$name" "$in_s" "$out_s" "$ratio" "$measured" "$shift" "$measured_shift"
 done
-printf '\ninput and results: %s\n' "${demo#"$here"/}"
+# The panel as a host opens it on an assignment with non-default values.
+wine "$fxhost" panel --bypass --tempo 123.45 --semitones 3 --cents -25 \
+  --screenshot "$(winpath "$demo/panel.png")" >/dev/null
+printf '\npanel (bypassed, tempo 123.45, semitones +3, cents -25): %s\n' "${demo#"$here"/}/panel.png"
+printf 'input and results: %s\n' "${demo#"$here"/}"
