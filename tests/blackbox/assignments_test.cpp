@@ -12,7 +12,10 @@ TEST_F(PluginTest, SeventeenthAssignmentWarnsAndGetsNoSlot) {
     EXPECT_EQ(host.warnings(), std::vector<std::string>{"This Effect Has Reached Its Maximum Assignments!"});
 }
 
-TEST_F(PluginTest, OpeningAnUnknownAssignmentWarnsOnce) {
+// It opens the panel: a Panel* suite, so it holds the display to itself.
+using PanelOpeningTest = PluginTest;
+
+TEST_F(PanelOpeningTest, OpeningAnUnknownAssignmentWarnsOnce) {
     host.send(kMsgOpenPanel, 2, 40, 0, 4);
     host.send(kMsgOpenPanel, 2, 40, 0, 4);
     EXPECT_EQ(host.warnings(),

@@ -49,7 +49,10 @@ TEST_F(ModuleTest, RemovedSlotIsReusedWithItsDefaults) {
     EXPECT_TRUE(sampleRateSetOn(engineCalls(), 3));
 }
 
-TEST_F(ModuleTest, OpenPanelForAFreeSlotWarnsOnceAndRepairsIt) {
+// It opens the panel: a Panel* suite, so it holds the display to itself.
+using PanelOpeningTest = ModuleTest;
+
+TEST_F(PanelOpeningTest, OpenPanelForAFreeSlotWarnsOnceAndRepairsIt) {
     host->send(kMsgOpenPanel, 5, 321, 0, 9);
     EXPECT_EQ(host->warnings(), std::vector<std::string>{kCorruptSlotText});
     EXPECT_EQ(inUse[5], 1);
