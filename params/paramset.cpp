@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "host/assignments.h"
-
 const ParamRange paramRanges[kParamCount] = {
     {0, 1, 0},              // bypass
     {0, 24, 12},            // semitones: index of "0"
@@ -42,16 +40,12 @@ int32_t ParamSet::*const kFields[kParamCount] = {
 constexpr TextTable<25> semitoneTexts = makeSignedTexts<25>(kSemitoneTextOffset);
 constexpr TextTable<201> centTexts = makeSignedTexts<201>(kCentTextOffset);
 
-ParamSet liveParams[kAssignmentCount];
-ParamSet storedParams[kAssignmentCount];
-ParamSet snapshotParams[kAssignmentCount];
-int32_t appliedSemitones[kAssignmentCount];
-int32_t appliedCents[kAssignmentCount];
-
 int32_t& paramField(ParamSet& set, int32_t n) { return set.*kFields[n]; }
 int32_t paramField(const ParamSet& set, int32_t n) { return set.*kFields[n]; }
 
 int32_t clampParam(int32_t n, int32_t value) {
+    // The audio path bypasses for any value but 0: so does every copy.
+    if (n == kParamBypass) return value != 0 ? 1 : 0;
     const ParamRange& range = paramRanges[n];
     if (value < range.lowest) return range.lowest;
     if (value > range.highest) return range.highest;
@@ -80,25 +74,5 @@ void paramDisplayText(int32_t n, int32_t value, char* text) {
         // Single-precision 0.01, as the panel has always shown it.
         snprintf(text, kTextBytes, "%.2f", value * 0.01f);
         break;
-    }
-}
-
-void resetAssignments(int32_t index) {
-    int32_t first = index;
-    int32_t last = index;
-    if (index == -1) {
-        usedCount = 0;
-        first = 0;
-        last = kAssignmentCount - 1;
-    } else if (inUse[index] && usedCount > 0) {
-        --usedCount;
-    }
-    const ParamSet defaults = defaultParams();
-    for (int32_t i = first; i <= last; ++i) {
-        hostTag[i] = kFreeHostTag;
-        routeId[i] = kNoRoute;
-        inUse[i] = 0;
-        storedParams[i] = defaults;
-        liveParams[i] = defaults;
     }
 }

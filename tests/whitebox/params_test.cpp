@@ -41,7 +41,8 @@ TEST(ParamRanges, ClampKeepsEveryValueInItsRange) {
     const struct {
         int32_t param, value, clamped;
     } cases[] = {
-        {kParamBypass, -1, 0},        {kParamBypass, 1, 1},          {kParamBypass, 2, 1},
+        {kParamBypass, -1, 1},        {kParamBypass, 0, 0},          {kParamBypass, 2, 1},
+        {kParamBypass, INT32_MIN, 1},
         {kParamSemitones, -5, 0},     {kParamSemitones, 24, 24},     {kParamSemitones, 25, 24},
         {kParamCents, INT32_MIN, 0},  {kParamCents, 201, 200},       {kParamTempo, 4999, 5000},
         {kParamTempo, 12345, 12345},  {kParamTempo, INT32_MAX, 20000}, {kParamSpeed, 0, 5000},
