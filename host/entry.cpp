@@ -13,6 +13,7 @@
 #include "params/automation.h"
 #include "params/engine.h"
 #include "presets/presetstore.h"
+#include "presets/settings.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ const MessageHandler kDispatch[] = {
     {kMsgClosePanel, onClosePanel},
     {kMsgAssign, onAssign},
     {kMsgRemove, onRemove},
+    {kMsgRestoreSettings, readSettingsBlock},
+    {kMsgSaveSettings, writeSettingsBlock},
     {kMsgReapply, onReapply},
     {kMsgSampleRate, onSampleRateChange},
     {kMsgAudioSetting, onAudioSettingChange},

@@ -12,6 +12,7 @@
 #include "testhost/panelhost.h"
 #include "testhost/render.h"
 #include "testhost/screen.h"
+#include "testhost/settingsfile.h"
 
 namespace {
 
@@ -23,9 +24,11 @@ int usage() {
             "       fxhost measure IN OUT [options]                 durations, expected and measured duration ratio\n"
             "                                                       and pitch shift of a rendering with those options\n"
             "       fxhost bench IN [--rate HZ] [--reps N] [--plugin DLL]   plug-in against raw SoundTouch\n"
-            "       fxhost panel [--assignment N] [options] [--screenshot FILE.png] [--plugin DLL]\n"
-            "                                                       opens the panel as a host does and runs until\n"
-            "                                                       it is closed, or writes what the screen shows of it\n"
+            "       fxhost panel [--assignment N] [options] [--screenshot FILE.png] [--save-settings FILE]\n"
+            "                    [--plugin DLL]                     opens the panel as a host does and runs until\n"
+            "                                                       it is closed, or writes what the screen shows\n"
+            "                                                       of it; then saves the assignment's settings\n"
+            "                                                       block (the form --settings reads) to FILE\n"
             "options:\n%s",
             kRenderOptionsHelp);
     return 2;
@@ -125,6 +128,7 @@ constexpr DWORD kScreenSettleMs = 500;
 int panel(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
     const std::string screenshot = takeOption(argc, argv, "--screenshot", "");
+    const std::string saveTo = takeOption(argc, argv, "--save-settings", "");
     const std::string assignmentText = takeOption(argc, argv, "--assignment", "0");
     char* end = nullptr;
     const long assignment = strtol(assignmentText.c_str(), &end, 10);
@@ -144,7 +148,13 @@ int panel(int argc, char** argv) {
         return 1;
     }
     host.init();
-    openPanelAsHost(host, static_cast<int32_t>(assignment), options.settings);
+    const int32_t index = static_cast<int32_t>(assignment);
+    const bool accepted = options.settingsBlock.empty() ? openPanelAsHost(host, index, options.settings)
+                                                        : openPanelAsHost(host, index, options.settingsBlock);
+    if (!accepted) {
+        fprintf(stderr, "fxhost panel: the plug-in refused the settings block\n");
+        return 1;
+    }
     const HWND window = findPanelWindow();
     if (!window) {
         fprintf(stderr, "fxhost panel: the plug-in opened no panel\n");
@@ -155,16 +165,24 @@ int panel(int argc, char** argv) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
             host.pump();
         }
-        return 0;
+    } else {
+        host.pump(kScreenSettleMs);
+        RECT rect;
+        GetWindowRect(window, &rect);
+        if (!savePng(captureScreen(rect), screenshot)) {
+            fprintf(stderr, "fxhost panel: cannot write %s\n", screenshot.c_str());
+            return 1;
+        }
+        printf("%s: %ld x %ld\n", screenshot.c_str(), rect.right - rect.left, rect.bottom - rect.top);
     }
-    host.pump(kScreenSettleMs);
-    RECT rect;
-    GetWindowRect(window, &rect);
-    if (!savePng(captureScreen(rect), screenshot)) {
-        fprintf(stderr, "fxhost panel: cannot write %s\n", screenshot.c_str());
-        return 1;
+    if (!saveTo.empty()) {
+        const std::vector<uint8_t> block = saveSettings(host, index);
+        if (block.empty() || !writeFileBytes(saveTo, block)) {
+            fprintf(stderr, "fxhost panel: cannot save the settings to %s\n", saveTo.c_str());
+            return 1;
+        }
+        printf("saved the settings of assignment %d to %s\n", index, saveTo.c_str());
     }
-    printf("%s: %ld x %ld\n", screenshot.c_str(), rect.right - rect.left, rect.bottom - rect.top);
     return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "testhost/settingsfile.h"
+
 const char kRenderOptionsHelp[] =
     "  --tempo P       tempo in percent, 50 to 200, two decimals allowed (default 100)\n"
     "  --speed P       speed in percent, 50 to 200, two decimals allowed (default 100)\n"
@@ -11,6 +13,8 @@ const char kRenderOptionsHelp[] =
     "  --cents N       pitch shift in cents, -100 to 100 (default 0)\n"
     "  --bypass        pass the audio through unprocessed\n"
     "  --block N       frames per host buffer, 1 to 20480 (default 4096)\n"
+    "  --settings FILE a saved one-assignment settings block (64 bytes, as fxhost panel --save-settings\n"
+    "                  writes it) in place of the five options above\n"
     "  --rate HZ       the host's sample rate, the input's own, 8000 to 192000 (default 44100)\n";
 
 double PluginSettings::pitchShift() const {
@@ -48,11 +52,31 @@ bool parsePercent(const char* text, int32_t& hundredths) {
     return true;
 }
 
+bool isParameterOption(const std::string& option) {
+    return option == "--tempo" || option == "--speed" || option == "--semitones" || option == "--cents" ||
+           option == "--bypass";
+}
+
+bool readSettingsOption(const char* path, RenderOptions& options, std::string& error) {
+    if (!readFileBytes(path, options.settingsBlock)) {
+        error = std::string("cannot read the settings file ") + path;
+        return false;
+    }
+    if (options.settingsBlock.size() != kOneAssignmentBlockBytes ||
+        !settingsOfBlock(options.settingsBlock, options.settings)) {
+        error = std::string(path) + " is not a one-assignment settings block of 64 bytes";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options, std::string& error) {
+    std::string parameterOption;
     for (int k = first; k < argc; ++k) {
         const std::string option = argv[k];
+        if (isParameterOption(option)) parameterOption = option;
         if (option == "--bypass") {
             options.settings.bypass = 1;
             continue;
@@ -81,6 +105,9 @@ bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options
         } else if (option == "--block") {
             ok = parseInteger(value, 1, 20480, options.blockFrames);
             if (!ok) error = "--block takes a frame count from 1 to 20480";
+        } else if (option == "--settings") {
+            if (!readSettingsOption(value, options, error)) return false;
+            ok = true;
         } else if (option == "--rate") {
             ok = parseInteger(value, 8000, 192000, options.sampleRate);
             if (!ok) error = "--rate takes a sample rate from 8000 to 192000 Hz";
@@ -91,6 +118,10 @@ bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options
             if (error.find("unknown") == std::string::npos) error += " (got '" + std::string(value) + "')";
             return false;
         }
+    }
+    if (!options.settingsBlock.empty() && !parameterOption.empty()) {
+        error = "--settings gives all five parameters; leave out " + parameterOption;
+        return false;
     }
     return true;
 }

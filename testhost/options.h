@@ -2,6 +2,7 @@
 // Command-line values as a user thinks of them, turned into the plug-in's encodings.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PluginSettings {
     // Semitone and cent indices, hundredths of a percent: the parameter encodings.
@@ -16,10 +17,14 @@ struct RenderOptions {
     PluginSettings settings;
     int32_t blockFrames = 4096;
     int32_t sampleRate = 44100;
+    // From --settings FILE: the one-assignment block that message 10 restores
+    // in place of the parameter options (`settings` then shows its values).
+    std::vector<uint8_t> settingsBlock;
 };
 
-// Parses --tempo --speed --semitones --cents --bypass --block --rate from
-// argv[first..argc). Returns false with a message for an unknown option or a
-// value outside its range.
+// Parses --tempo --speed --semitones --cents --bypass --block --rate and
+// --settings from argv[first..argc). Returns false with a message for an unknown option or a
+// value outside its range, an unreadable settings file, or --settings
+// together with a parameter option.
 bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options, std::string& error);
 extern const char kRenderOptionsHelp[];

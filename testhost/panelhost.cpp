@@ -4,6 +4,7 @@
 
 #include "host/messages.h"
 #include "testhost/fxhost.h"
+#include "testhost/settingsfile.h"
 
 namespace {
 constexpr char kPanelClass[] = "FX_PLUGIN";
@@ -17,18 +18,19 @@ BOOL CALLBACK matchPanel(HWND window, LPARAM found) {
 }
 }  // namespace
 
-void openPanelAsHost(FxHost& host, int32_t assignment, const PluginSettings& settings, HWND reference) {
+bool openPanelAsHost(FxHost& host, int32_t assignment, const PluginSettings& settings, HWND reference) {
+    return openPanelAsHost(host, assignment, oneAssignmentBlock(routeOfStrip(assignment), kPanelHostTag, settings),
+                           reference);
+}
+
+bool openPanelAsHost(FxHost& host, int32_t assignment, const std::vector<uint8_t>& block, HWND reference) {
     for (int32_t k = 0; k <= assignment; ++k) host.send(kMsgAssign, kPanelHostTag, routeOfStrip(k));
-    const PluginSettings defaults;
-    const int32_t values[] = {settings.bypass, settings.semitones, settings.cents, settings.tempo, settings.speed};
-    const int32_t initial[] = {defaults.bypass, defaults.semitones, defaults.cents, defaults.tempo,
-                               defaults.speed};
     const int32_t route = routeOfStrip(assignment);
-    for (int32_t n = 0; n < 5; ++n)
-        if (values[n] != initial[n]) host.send(kMsgApplyLiveParam, assignment, route, n, 0, values[n]);
+    const bool accepted = restoreSettings(host, assignment, block);
     const HWND placeNear = reference ? reference : host.window();
     host.send(kMsgOpenPanel, assignment, route, static_cast<int32_t>(reinterpret_cast<uintptr_t>(placeNear)),
               kPanelHostTag);
+    return accepted;
 }
 
 HWND findPanelWindow() {

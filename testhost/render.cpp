@@ -6,6 +6,7 @@
 
 #include "host/messages.h"
 #include "testhost/fxhost.h"
+#include "testhost/settingsfile.h"
 
 namespace {
 constexpr int32_t kHostTag = 4;
@@ -32,17 +33,36 @@ std::vector<int32_t> stopAndDrain(FxHost& host, int32_t assignment) {
     return tail;
 }
 
-int32_t startAssignment(FxHost& host, int32_t route, const PluginSettings& settings) {
-    host.send(kMsgAssign, kHostTag, route);
-    const int32_t assignment = host.block().resultIndex;
+namespace {
+void setLiveValues(FxHost& host, int32_t assignment, int32_t route, const PluginSettings& settings) {
     const PluginSettings defaults;
     const int32_t values[] = {settings.bypass, settings.semitones, settings.cents, settings.tempo, settings.speed};
     const int32_t initial[] = {defaults.bypass, defaults.semitones, defaults.cents, defaults.tempo,
                                defaults.speed};
     for (int32_t n = 0; n < 5; ++n)
         if (values[n] != initial[n]) host.send(kMsgApplyLiveParam, assignment, route, n, 0, values[n]);
+}
+
+void startProcessing(FxHost& host, int32_t assignment) {
     host.block().runMode = 1;
     host.send(kMsgStartProcessing, assignment);
+}
+}  // namespace
+
+int32_t startAssignment(FxHost& host, int32_t route, const PluginSettings& settings) {
+    host.send(kMsgAssign, kHostTag, route);
+    const int32_t assignment = host.block().resultIndex;
+    setLiveValues(host, assignment, route, settings);
+    startProcessing(host, assignment);
+    return assignment;
+}
+
+int32_t startAssignment(FxHost& host, int32_t route, const RenderOptions& options) {
+    if (options.settingsBlock.empty()) return startAssignment(host, route, options.settings);
+    host.send(kMsgAssign, kHostTag, route);
+    const int32_t assignment = host.block().resultIndex;
+    if (!restoreSettings(host, assignment, options.settingsBlock)) return -1;
+    startProcessing(host, assignment);
     return assignment;
 }
 
@@ -66,7 +86,12 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
         return false;
     }
     host.init();
-    const int32_t assignment = startAssignment(host, kRoute, options.settings);
+    const int32_t assignment = startAssignment(host, kRoute, options);
+    if (assignment < 0) {
+        host.shutdown();
+        error = "the plug-in refused the settings block";
+        return false;
+    }
 
     std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
     bool written = true;

@@ -11,6 +11,9 @@ class FxHost;
 // that differs from its default (it sets and applies the value live, as a
 // host's automation playback does), then message 2. Returns the assignment.
 int32_t startAssignment(FxHost& host, int32_t route, const PluginSettings& settings);
+// As above with the options' settings block, when there is one, restored by
+// message 10 in place of the messages 104. -1 when the plug-in refused it.
+int32_t startAssignment(FxHost& host, int32_t route, const RenderOptions& options);
 
 // Message 3, then buffers holding less than a frame, which feed nothing and
 // take back what the engine has ready, until it has nothing more (a bypassed
