@@ -11,12 +11,23 @@ fxhost="$here/build/win32/fxhost.exe"
 die() { echo "render: $*" >&2; exit 2; }
 winpath() { printf 'Z:%s' "$(realpath -m "$1")"; }
 
-[ $# -ge 2 ] || die "usage: ./run render IN OUT [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--block N]"
+[ $# -ge 2 ] || die "usage: ./run render IN OUT [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--block N]"
 in=$1 out=$2
 shift 2
-for option in "$@"; do
-  [ "$option" != --rate ] || die "the sample rate is the input file's own; --rate is not an option here"
+# The options as fxhost takes them: a settings file's path in Wine's form.
+options=()
+while [ $# -gt 0 ]; do
+  [ "$1" != --rate ] || die "the sample rate is the input file's own; --rate is not an option here"
+  if [ "$1" = --settings ] && [ $# -ge 2 ]; then
+    [ -f "$2" ] && [ -r "$2" ] || die "cannot read the settings file $2"
+    options+=(--settings "$(winpath "$2")")
+    shift 2
+  else
+    options+=("$1")
+    shift
+  fi
 done
+set -- ${options[@]+"${options[@]}"}
 [ -e "$in" ] || die "no such file: $in"
 [ -f "$in" ] && [ -r "$in" ] || die "cannot read $in"
 rate=$(soxi -r "$in" 2>/dev/null) || die "$in is not an audio file sox can read"

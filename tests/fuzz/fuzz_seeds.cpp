@@ -1,0 +1,58 @@
+// Writes small real inputs for the fuzz targets with the module's own writers,
+// so the fuzzer starts past the signature:  fuzz_seeds DIR  makes DIR/<target>/.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "presets/settingsblock.h"
+
+namespace {
+
+void writeSeed(const std::filesystem::path& dir, const char* name, const uint8_t* bytes, int32_t length) {
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / name).string();
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file || fwrite(bytes, 1, length, file) != static_cast<size_t>(length) || fclose(file) != 0) {
+        fprintf(stderr, "fuzz_seeds: cannot write %s\n", path.c_str());
+        exit(1);
+    }
+}
+
+// Every field away from its default, so the seeds reach each word of a record.
+SettingsRecord sampleRecord(int32_t assignment) {
+    SettingsRecord r;
+    r.assignment = assignment;
+    r.routeId = 0x100u + assignment;
+    r.hostTag = assignment % 5;
+    r.params = {assignment % 2, assignment, 10 * assignment, 5000 + 900 * assignment, 20000 - 900 * assignment};
+    r.panel = {10 * assignment, 20, 300, 200, assignment % 2, 1};
+    return r;
+}
+
+void settingsSeeds(const std::filesystem::path& dir) {
+    std::vector<uint8_t> block(kAllAssignmentsMaxBytes);
+    for (int32_t count : {0, 3, kAssignmentCount}) {
+        AllAssignments settings;
+        settings.count = count;
+        // Three records out of order: the reader takes them as they come.
+        for (int32_t k = 0; k < count; ++k) settings.records[k] = sampleRecord(count == 3 ? 14 - 5 * k : k);
+        const std::string name = "all_" + std::to_string(count);
+        writeSeed(dir, name.c_str(), block.data(), writeAllAssignments(settings, block.data()));
+    }
+    OneAssignment one{0x2a, 2, {1, 3, 150, 7500, 12500}};
+    writeSeed(dir, "one", block.data(), writeOneAssignment(one, block.data()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: fuzz_seeds DIR\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    settingsSeeds(root / "settings_fuzz");
+    return 0;
+}
