@@ -136,6 +136,11 @@ void FxHost::unload() {
     module_ = nullptr;
 }
 
+void FxHost::setNotificationHandler(NotificationHandler handler, void* context) {
+    handler_ = handler;
+    handlerContext_ = context;
+}
+
 std::vector<Notification> FxHost::notifications() {
     RecordGuard guard(recordsMutex_);
     return notifications_;
@@ -172,8 +177,11 @@ LRESULT CALLBACK FxHost::windowProc(HWND window, UINT message, WPARAM wParam, LP
         if (n.code == kNotifyAutomationEvent)
             n.event = {b.autoPluginId, b.autoAssignment, b.autoRouteId, b.autoParam,
                        b.autoValue,    b.autoMin,        b.autoMax};
-        RecordGuard guard(host->recordsMutex_);
-        host->notifications_.push_back(n);
+        {
+            RecordGuard guard(host->recordsMutex_);
+            host->notifications_.push_back(n);
+        }
+        if (host->handler_) host->handler_(host->handlerContext_, n);
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);

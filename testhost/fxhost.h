@@ -85,6 +85,11 @@ public:
     FxProcessBufferProc fxProcessBuffer = nullptr;
     FxChangePositionProc fxChangePosition = nullptr;
 
+    // Called on the host window's thread for every notification as it
+    // arrives, inside the plug-in's send, as a host's window procedure runs.
+    using NotificationHandler = void (*)(void* context, const Notification& notification);
+    void setNotificationHandler(NotificationHandler handler, void* context);
+
     std::vector<Notification> notifications();
     std::vector<std::string> warnings();  // texts of the warning boxes closed so far
     void clearRecords();
@@ -102,6 +107,9 @@ private:
     UINT notifyMessage_ = 0;
     bool initialised_ = false;
     bool shutDown_ = false;
+
+    NotificationHandler handler_ = nullptr;
+    void* handlerContext_ = nullptr;
 
     RecordLock recordsMutex_;
     std::vector<Notification> notifications_;
