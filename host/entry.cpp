@@ -52,6 +52,7 @@ void onClosePanel() {
 // module (as hosts do when they scan plug-ins) keeps neither a handle nor a
 // class that points into unloaded code.
 void onShutdown() {
+    cancelDrag();
     closePanel();
     stopTrackingThread();
     deletePanelLock();

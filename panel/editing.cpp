@@ -9,6 +9,7 @@
 #include "host/module.h"
 #include "panel/layout.h"
 #include "panel/panel.h"
+#include "panel/tracking.h"
 #include "params/automation.h"
 #include "params/engine.h"
 
@@ -80,7 +81,10 @@ void stepOrDrag() {
     editAssignment = panelAssignment;
     const bool released = waitForMessage(kClickOrDragMs, WM_LBUTTONUP);
     const int32_t centre = editRect.top + (editRect.bottom - editRect.top) / 2;
-    if (!released) return;  // the value drag takes it from here
+    if (!released) {
+        startDrag(centre);  // the button is still held
+        return;
+    }
     editValue = clampEdit(mouseY < centre ? editValue + 1 : editValue - 1);
     commitEdit();
     editField = 0;

@@ -1,43 +1,142 @@
+// The spring-loaded value drag. The cursor is pinned to a one-pixel strip at
+// the field's right edge; every 80 ms the tracking thread turns the cursor's
+// distance from the field's middle into a step and posts it to the panel,
+// whose thread commits it like any other edit, with the locks in their order
+// and code 23 after them. The thread sleeps on an event while no drag runs.
 #include "panel/tracking.h"
+
+#include "host/messages.h"
+#include "host/module.h"
+#include "panel/editing.h"
+#include "panel/panel.h"
 
 HANDLE trackingThread;
 DWORD trackingThreadId;
 volatile LONG dragging;
-volatile LONG trackingSuspend;
 volatile LONG trackingStop;
+int32_t dragCentreY;
 void (*trackingCallback)();
 
 namespace {
-constexpr DWORD kTrackingTurnMs = 80;
 
-// The tracking thread; tests trackingStop before the first turn and after each.
+HANDLE trackingWake;             // auto-reset: a drag starts, or message 1 ends the thread
+HWND dragWindow;                 // the panel the drag runs in
+volatile LONG dragStepInFlight;  // posted, not yet taken by the panel's thread
+
+void releaseDragCursor() {
+    ClipCursor(nullptr);
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+}
+
+// The tracking thread: the step for the cursor's distance from the middle,
+// down below it, up above it; ten times as large with Shift.
+void dragStep() {
+    POINT cursor;
+    if (!GetCursorPos(&cursor) || !ScreenToClient(dragWindow, &cursor) || cursor.y == dragCentreY) return;
+    const int32_t distance = cursor.y > dragCentreY ? cursor.y - dragCentreY : dragCentreY - cursor.y;
+    int32_t step = distance / 2 * ((GetAsyncKeyState(VK_SHIFT) & 0x8000) ? 10 : 1);
+    if (step == 0 || InterlockedCompareExchange(&dragStepInFlight, 1, 0) != 0) return;
+    if (cursor.y > dragCentreY) step = -step;
+    if (!PostMessageA(dragWindow, kDragStepMessage, static_cast<WPARAM>(step), MAKELPARAM(cursor.x, cursor.y))) {
+        InterlockedExchange(&dragStepInFlight, 0);
+        return;
+    }
+    if (step >= -2 && step <= 2) Sleep(kSlowStepPauseMs);
+}
+
+// Asleep until a drag starts; during one, a turn every kTrackingTurnMs.
 DWORD WINAPI trackingLoop(LPVOID) {
     while (!trackingStop) {
-        if (dragging && trackingCallback) trackingCallback();
-        if (trackingSuspend) {
-            trackingSuspend = 0;
-            SuspendThread(GetCurrentThread());
-        } else {
-            Sleep(kTrackingTurnMs);
+        if (!dragging) {
+            WaitForSingleObject(trackingWake, INFINITE);
+            continue;
         }
+        if (trackingCallback) trackingCallback();
+        Sleep(kTrackingTurnMs);
     }
     return 0;
 }
+
 }  // namespace
 
 void createTrackingThread() {
     trackingStop = 0;
-    trackingThread = CreateThread(nullptr, 0, trackingLoop, nullptr, CREATE_SUSPENDED, &trackingThreadId);
+    dragging = 0;
+    trackingWake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    trackingThread = CreateThread(nullptr, 0, trackingLoop, nullptr, 0, &trackingThreadId);
     if (trackingThread) SetThreadPriority(trackingThread, THREAD_PRIORITY_NORMAL);
 }
 
-// Host message thread.
+// Host message thread. The wait handles messages sent to this thread, so
+// that nothing that sends to it while the thread ends can stall it.
 void stopTrackingThread() {
-    if (!trackingThread) return;
-    trackingStop = 1;
-    ResumeThread(trackingThread);  // it may be suspended, waiting for a drag
-    DWORD exitCode = STILL_ACTIVE;
-    while (GetExitCodeThread(trackingThread, &exitCode) && exitCode == STILL_ACTIVE) Sleep(1);
-    CloseHandle(trackingThread);
-    trackingThread = nullptr;
+    cancelDrag();
+    if (trackingThread) {
+        trackingStop = 1;
+        SetEvent(trackingWake);
+        while (MsgWaitForMultipleObjects(1, &trackingThread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        CloseHandle(trackingThread);
+        trackingThread = nullptr;
+    }
+    if (trackingWake) CloseHandle(trackingWake);
+    trackingWake = nullptr;
+}
+
+void startDrag(int32_t centre) {
+    trackingCallback = dragStep;
+    ShowCursor(FALSE);
+    POINT pinned = {editRect.right, centre};
+    ClientToScreen(panelWindow, &pinned);
+    SetCursorPos(pinned.x, pinned.y);
+    POINT topLeft = {editRect.right, editRect.top};
+    POINT bottomRight = {editRect.right + 1, editRect.bottom + 1};
+    ClientToScreen(panelWindow, &topLeft);
+    ClientToScreen(panelWindow, &bottomRight);
+    const RECT strip = {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+    Sleep(kClipPauseMs);
+    ClipCursor(&strip);
+    SetCursor(plusMinusCursor);
+    ShowCursor(TRUE);
+    dragWindow = panelWindow;
+    dragCentreY = centre;
+    dragStepInFlight = 0;
+    InterlockedExchange(&dragging, 1);
+    SetEvent(trackingWake);
+}
+
+void endDrag() {
+    releaseDragCursor();
+    InterlockedExchange(&dragging, 0);
+    editField = 0;
+    notifyHost(kNotifyParamChanged);
+}
+
+void resetToDefault() {
+    InterlockedExchange(&dragging, 0);
+    editAssignment = panelAssignment;
+    releaseDragCursor();
+    editValue = editDefault;
+    commitEdit();
+}
+
+void cancelDrag() {
+    if (!dragging) return;
+    InterlockedExchange(&dragging, 0);
+    releaseDragCursor();
+    editField = 0;
+}
+
+// A step that arrives after the release or a reset changes nothing.
+void commitDragStep(int32_t step, LPARAM position) {
+    InterlockedExchange(&dragStepInFlight, 0);
+    if (!dragging) return;
+    mouseX = static_cast<int16_t>(LOWORD(position));
+    mouseY = static_cast<int16_t>(HIWORD(position));
+    editAssignment = panelAssignment;
+    const int64_t value = static_cast<int64_t>(editValue) + step;
+    editValue = static_cast<int32_t>(value < editMin ? editMin : value > editMax ? editMax : value);
+    commitEdit();
 }

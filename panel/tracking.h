@@ -1,16 +1,31 @@
 #pragma once
-// The cursor-tracking thread: the module's only thread of its own. It sleeps
-// suspended until a value drag resumes it.
+// The value drag and the cursor-tracking thread, the module's only thread of
+// its own. The thread measures the cursor every turn and hands each step to
+// the panel's thread, which commits it: every commit runs on one thread.
 #include <windows.h>
 
 #include <cstdint>
 
 extern HANDLE trackingThread;
 extern DWORD trackingThreadId;
-extern volatile LONG dragging;
-extern volatile LONG trackingSuspend;
-extern volatile LONG trackingStop;
-extern void (*trackingCallback)();
+extern volatile LONG dragging;      // a drag is in progress: the cursor is clipped, the thread turns
+extern volatile LONG trackingStop;  // the thread leaves its loop
+extern int32_t dragCentreY;         // client y of the dragged field's middle
+extern void (*trackingCallback)();  // what a turn calls while the cursor is off the centre
 
-void createTrackingThread();  // FxInit: suspended, normal priority
-void stopTrackingThread();    // message 1: returns once the thread has ended
+// Posted by the tracking thread to the panel: wParam the signed step,
+// lParam the cursor's client position. At most one is in flight.
+constexpr UINT kDragStepMessage = WM_APP + 0x35;
+constexpr DWORD kTrackingTurnMs = 80;
+constexpr DWORD kSlowStepPauseMs = 80;  // after steps of 1 and 2
+constexpr DWORD kClipPauseMs = 20;
+
+void createTrackingThread();  // FxInit: it waits, asleep, for the first drag
+void stopTrackingThread();    // message 1: ends a drag, then returns once the thread has ended
+
+// The panel's thread.
+void startDrag(int32_t centre);  // from stepOrDrag, with the edit state set up
+void endDrag();                  // left release during a drag
+void resetToDefault();           // right press during a drag
+void cancelDrag();               // the panel closes or the module shuts down: no value change, no notification
+void commitDragStep(int32_t step, LPARAM position);  // kDragStepMessage

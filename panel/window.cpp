@@ -79,15 +79,27 @@ LRESULT onLeftPress(LPARAM lParam) {
     return 0;
 }
 
-// Ends a value drag's clip; the drag itself comes with the tracking thread's work.
+// Ends a drag; without one it only releases a clip a reset left behind.
 LRESULT onLeftRelease() {
-    ClipCursor(nullptr);
+    if (dragging)
+        endDrag();
+    else
+        ClipCursor(nullptr);
     return 0;
 }
 
+// During a drag the right button resets the value; otherwise the host hears of it.
 LRESULT onRightPress(LPARAM lParam) {
     storeMousePosition(lParam);
-    if (!dragging) notifyHost(hostRunMode == 1 ? kNotifyRightClickRunning : kNotifyRightClick);
+    if (dragging)
+        resetToDefault();
+    else
+        notifyHost(hostRunMode == 1 ? kNotifyRightClickRunning : kNotifyRightClick);
+    return 0;
+}
+
+LRESULT onDragStep(WPARAM wParam, LPARAM lParam) {
+    commitDragStep(static_cast<int32_t>(wParam), lParam);
     return 0;
 }
 
@@ -144,6 +156,7 @@ int openPanel(int32_t assignment, HWND referenceWindow) {
 // The panel's thread.
 void closePanel() {
     if (!panelWindow) return;
+    cancelDrag();  // no clip may outlive the window it pins the cursor to
     RECT rect;
     GetWindowRect(panelWindow, &rect);
     panelX = rect.left;
@@ -189,6 +202,7 @@ LRESULT CALLBACK panelWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_LBUTTONUP: return onLeftRelease();
     case WM_RBUTTONDOWN: return onRightPress(lParam);
     case WM_MOUSEWHEEL: return onWheel(wParam);
+    case kDragStepMessage: return onDragStep(wParam, lParam);
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

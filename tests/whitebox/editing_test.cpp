@@ -1,104 +1,9 @@
 // Editing on the panel with real window messages: clicks, the wheel, the
 // value list, the buttons; what reaches liveParams, storedParams, the engine,
 // the host and the picture. Suites named Panel* hold the display.
-#include <cstring>
-
 #include "panel/editing.h"
-#include "panel/layout.h"
-#include "panel/panel.h"
 #include "testhost/menudriver.h"
-#include "testhost/panelhost.h"
-#include "testhost/panelpicture.h"
-#include "whitebox/whitebox.h"
-
-namespace {
-
-std::vector<int32_t> codesOf(const std::vector<Notification>& notes) {
-    std::vector<int32_t> codes;
-    for (const Notification& n : notes) codes.push_back(n.code);
-    return codes;
-}
-
-PluginSettings shownSettings(const ParamSet& p) { return {p.bypass, p.semitones, p.cents, p.tempo, p.speed}; }
-
-EngineOp engineOpOf(int32_t field) {
-    return field == kParamTempo ? EngineOp::TempoChange : field == kParamSpeed ? EngineOp::RateChange : EngineOp::Pitch;
-}
-
-class PanelEditTest : public ModuleTest {
-protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        for (int32_t k = 0; k < 2; ++k) host->send(kMsgAssign, kPanelHostTag, routeOfStrip(k));
-        host->send(kMsgOpenPanel, 0, routeOfStrip(0), static_cast<int32_t>(reinterpret_cast<uintptr_t>(host->window())));
-        ASSERT_NE(panelWindow, nullptr);
-        host->pump();
-        clearEngineCalls();
-        host->clearRecords();
-    }
-    // A value in force before the edit, as the panel shows it.
-    void start(int32_t field, int32_t value) {
-        paramField(liveParams[0], field) = value;
-        paramField(storedParams[0], field) = value;
-        repaint();
-        clearEngineCalls();
-        host->clearRecords();
-    }
-    void repaint() {
-        InvalidateRect(panelWindow, nullptr, FALSE);
-        UpdateWindow(panelWindow);
-    }
-    POINT onScreen(int x, int y) {
-        POINT p = {x, y};
-        ClientToScreen(panelWindow, &p);
-        return p;
-    }
-    // Press and release queued together: a click, whatever the machine's speed.
-    void click(int x, int y) {
-        SetCursorPos(onScreen(x, y).x, onScreen(x, y).y);
-        PostMessageA(panelWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        PostMessageA(panelWindow, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        host->pump();
-    }
-    // A press alone: the value list opens on it, or it is held.
-    void press(int x, int y) {
-        SetCursorPos(onScreen(x, y).x, onScreen(x, y).y);
-        PostMessageA(panelWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        host->pump();
-    }
-    void wheel(int x, int y, int delta, bool shift) {
-        PostMessageA(panelWindow, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-        if (shift) keybd_event(VK_SHIFT, 0, 0, 0);
-        const POINT p = onScreen(x, y);
-        PostMessageA(panelWindow, WM_MOUSEWHEEL, MAKEWPARAM(shift ? MK_SHIFT : 0, static_cast<WORD>(delta)),
-                     MAKELPARAM(p.x, p.y));
-        host->pump();
-        if (shift) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
-    }
-    std::string pictureDifference() {
-        const HFONT font = reinterpret_cast<HFONT>(static_cast<uintptr_t>(host->block().hostFont));
-        return firstDifference(captureWindow(panelWindow),
-                               expectedPanel(GetModuleHandleA(nullptr), font, {shownSettings(liveParams[0]), false}));
-    }
-    // One committed edit of `field` to `value`: in force, stored, applied once, told, drawn.
-    void expectCommitted(int32_t field, int32_t value) {
-        EXPECT_EQ(paramField(liveParams[0], field), value);
-        EXPECT_EQ(paramField(storedParams[0], field), value);
-        const std::vector<EngineCall> calls = engineCalls();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].engine, 0);
-        EXPECT_EQ(calls[0].op, engineOpOf(field));
-        EXPECT_EQ(codesOf(host->notifications()), std::vector<int32_t>{kNotifyParamChanged});
-        EXPECT_EQ(pictureDifference(), "");
-    }
-    void expectNothingCommitted(const ParamSet& before) {
-        EXPECT_TRUE(liveParams[0] == before);
-        EXPECT_TRUE(engineCalls().empty());
-        EXPECT_EQ(pictureDifference(), "");
-    }
-};
-
-}  // namespace
+#include "whitebox/paneledit.h"
 
 // Centre rows: 57 in the upper fields, 108 in the lower ones; the arrows
 // from x 69 in Semitones and Speed and from x 161 in Cents and Tempo.
@@ -306,16 +211,6 @@ TEST_F(PanelEditTest, ButtonsThatSendOnlyWhatThePartsSay) {
     EXPECT_TRUE(engineCalls().empty());
 }
 
-TEST_F(PanelEditTest, HeldPressCommitsNothingUntilTheDragTakesIt) {
-    start(kParamTempo, 10000);
-    const ParamSet before = liveParams[0];
-    press(180, 50);  // no release within 200 ms
-    PostMessageA(panelWindow, WM_LBUTTONUP, 0, MAKELPARAM(180, 50));
-    host->pump();
-    expectNothingCommitted(before);
-    EXPECT_TRUE(host->notifications().empty());
-}
-
 // While the host records, an edit is an automation event, not a stored value.
 TEST_F(PanelEditTest, EditWhileTheHostRecordsIsSentAsAnEvent) {
     start(kParamTempo, 10000);
@@ -355,83 +250,6 @@ TEST_F(PanelEditTest, WaitForTheReleaseLeavesOtherMessagesQueued) {
     EXPECT_FALSE(PeekMessageA(&left, panelWindow, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE));
 }
 
-namespace {
-
-// Audio on a thread of its own, as in a host: buffers of a tone, fed until stopped.
-class AudioFeeder {
-public:
-    AudioFeeder(FxHost& host, int32_t slot) : host_(host), slot_(slot) {
-        thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
-    }
-    ~AudioFeeder() { stop(); }
-    LONG stop() {
-        if (thread_) {
-            InterlockedExchange(&stop_, 1);
-            WaitForSingleObject(thread_, INFINITE);
-            CloseHandle(thread_);
-            thread_ = nullptr;
-        }
-        return buffers_;
-    }
-
-private:
-    static DWORD WINAPI run(LPVOID self) {
-        auto* feeder = static_cast<AudioFeeder*>(self);
-        std::vector<int32_t> buffer(kHostBufferBytes / 4);
-        for (int32_t k = 0; !feeder->stop_; ++k) {
-            for (int f = 0; f < 1024; ++f) buffer[2 * f] = buffer[2 * f + 1] = ((f + k) % 100 - 50) * 10000000;
-            feeder->host_.process(feeder->slot_, buffer.data(), 1024 * 8);
-            InterlockedIncrement(&feeder->buffers_);
-        }
-        return 0;
-    }
-    FxHost& host_;
-    int32_t slot_;
-    volatile LONG stop_ = 0;
-    volatile LONG buffers_ = 0;
-    HANDLE thread_;
-};
-
-// The host window's answer to code 23: a helper thread must be able to take
-// "MYMUTEX" and panelLock while the module waits for the answer, and the
-// host then sends a message of its own, as hosts do.
-struct LockProbe {
-    FxHost* host;
-    int probes = 0, mutexTaken = 0, panelLockTaken = 0;
-
-    static DWORD WINAPI takeBoth(LPVOID self) {
-        auto* probe = static_cast<LockProbe*>(self);
-        HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kEngineMutexName);
-        // Generous: the audio thread holds the mutex for a buffer at a time.
-        if (mutex && WaitForSingleObject(mutex, 5000) == WAIT_OBJECT_0) {
-            ++probe->mutexTaken;
-            ReleaseMutex(mutex);
-        }
-        if (mutex) CloseHandle(mutex);
-        for (int waited = 0; waited < 5000; ++waited) {
-            if (TryEnterCriticalSection(&panelLock)) {
-                ++probe->panelLockTaken;
-                LeaveCriticalSection(&panelLock);
-                break;
-            }
-            Sleep(1);
-        }
-        return 0;
-    }
-    static void onNotification(void* self, const Notification& note) {
-        auto* probe = static_cast<LockProbe*>(self);
-        if (note.code != kNotifyParamChanged) return;
-        ++probe->probes;
-        // One failed probe fails the test: no need to wait out the others.
-        if (probe->mutexTaken + 1 < probe->probes || probe->panelLockTaken + 1 < probe->probes) return;
-        HANDLE helper = CreateThread(nullptr, 0, takeBoth, probe, 0, nullptr);
-        WaitForSingleObject(helper, INFINITE);
-        CloseHandle(helper);
-        probe->host->send(kMsgRedrawParam, 0, routeOfStrip(0), kParamTempo, 0, liveParams[0].tempo);
-    }
-};
-
-}  // namespace
 
 using PanelEditLocks = PanelEditTest;
 
