@@ -162,7 +162,8 @@ void wheelStep() {
 // The first rectangle that holds the press decides.
 void onPanelPress() {
     if (pointInRect(optionsRect)) {
-        return;  // the Options menu, while the host is not running
+        if (hostRunMode == 0) showOptionsMenu();
+        return;
     }
     if (pointInRect(closeRect)) {
         closePanel();
@@ -173,6 +174,7 @@ void onPanelPress() {
         return;
     }
     if (pointInRect(trackLinkRect)) {
+        pressTrackLink();
         notifyHost(kNotifyParamChanged);
         return;
     }

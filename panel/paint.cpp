@@ -26,7 +26,8 @@ void copyBitmapBlock(HDC dc, const RECT& rect, HBITMAP bitmap, int sourceX, int 
     LeaveCriticalSection(&panelLock);
 }
 
-// Centred in the element's rectangle, in the panel's colour; outside panelLock.
+}  // namespace
+
 void drawPanelText(HDC dc, const RECT& element, const char* text) {
     RECT rect = element;
     // DrawText counts the right column and bottom row out; the layout counts them in.
@@ -35,8 +36,6 @@ void drawPanelText(HDC dc, const RECT& element, const char* text) {
     SetTextColor(dc, panelTextColor);
     DrawTextA(dc, text, -1, &rect, kPanelTextFormat);
 }
-
-}  // namespace
 
 void loadPanelArtwork() {
     mainBitmap = LoadBitmapA(moduleInstance, kMainBitmapName);
@@ -71,6 +70,7 @@ void paintPanel(HDC dc) {
     const RECT whole = {0, 0, mainBitmapWidth - 1, mainBitmapHeight - 1};
     restoreBackground(dc, whole);
     drawFaces();
+    drawTrackLinkLabel();
     const ParamSet& shown = liveParams[panelAssignment];
     drawValueField(dc, kParamSemitones, shown.semitones, false);
     drawValueField(dc, kParamCents, shown.cents, false);

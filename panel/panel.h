@@ -74,6 +74,9 @@ void drawValueField(HDC dc, int32_t field, int32_t value, bool restore);
 // The Bypass button lit for a non-zero value, at rest for 0; nothing while the panel is closed.
 void drawBypassFace(int32_t value);
 
+// Text centred in an element's rectangle in the panel's colour, outside panelLock.
+void drawPanelText(HDC dc, const RECT& element, const char* text);
+
 bool pointInRect(const RECT& rect);  // mouseX, mouseY inside, all four edges included
 void beginPanelMove();               // the system moves the panel as if by a caption
 void flushMouseMessages();           // keeps the click that closed a popup menu from the panel
@@ -81,3 +84,16 @@ void flushMouseMessages();           // keeps the click that closed a popup menu
 // Presses and wheel turns on the panel (window thread).
 void onPanelPress();
 void onPanelWheel();
+
+// The Options button (window thread): its menu, About and Help.
+void showOptionsMenu();
+// Bands from the top of rect, the colour falling by max(r, g, b) / 64 per band.
+void fillGradient(HDC dc, const RECT& rect, LONG limit, int red, int green, int blue);
+HWND aboutWindowHandle();  // the About window while it is shown
+
+// The Track Link field (window thread).
+constexpr int kRouteLabelBytes = 16;
+void routeLabel(uint32_t route, char* text);      // "In 03", "Rtn 01", "Out 02", or "- - -" for none
+void routeKindLabel(uint32_t route, char* text);  // the numbered forms only, as the track menu lists them
+void drawTrackLinkLabel();
+void pressTrackLink();

@@ -51,6 +51,10 @@ Image expectedPanel(HMODULE module, HFONT font, const PanelPicture& picture) {
     HGDIOBJ previousFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
+    RECT label = trackLinkRect;
+    ++label.right;
+    ++label.bottom;
+    DrawTextA(dc, picture.trackLabel.c_str(), -1, &label, DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_WORDBREAK);
     for (int field = 1; field <= 4; ++field) {
         RECT rect = *kValueFieldRects[field];
         ++rect.right;

@@ -11,6 +11,8 @@
 struct PanelPicture {
     PluginSettings values;      // bypass lights the Bypass face; the four fields show the rest
     bool trackLinkOff = false;  // the red Track Link face
+    // The Track Link field's label: strip 0 (route 1), where most tests show the panel.
+    std::string trackLabel = "In 02";
 };
 
 // The panel's picture from the bitmaps of `module`, texts in `font`.

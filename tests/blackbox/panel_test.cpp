@@ -46,12 +46,15 @@ protected:
         openPanelAsHost(host, assignment, settings, reference);
         return findPanelWindow();
     }
-    Image expected(const PluginSettings& shown, bool trackLinkOff = false) {
+    Image expected(const PluginSettings& shown, const char* label) {
         return expectedPanel(host.module(), reinterpret_cast<HFONT>(static_cast<uintptr_t>(host.block().hostFont)),
-                             {shown, trackLinkOff});
+                             {shown, false, label});
     }
-    std::string differenceFrom(HWND panel, const PluginSettings& shown) {
-        return firstDifference(captureWindow(panel), expected(shown));
+    // The panel showing `shown` on mixer strip `strip`, whose label is "In 0<strip + 2>".
+    std::string differenceFrom(HWND panel, const PluginSettings& shown, int32_t strip = 0) {
+        char label[16];
+        snprintf(label, sizeof label, "In %02d", routeOfStrip(strip) + 1);
+        return firstDifference(captureWindow(panel), expected(shown, label));
     }
     int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
     int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -141,7 +144,7 @@ TEST_F(PanelTest, ReTargetingKeepsTheWindowItsPlaceAndTheFocus) {
     host.send(kMsgOpenPanel, 2, routeOfStrip(2));
     EXPECT_EQ(findPanelWindow(), panel);
     EXPECT_EQ(GetWindowLongA(panel, 0), 2);
-    EXPECT_EQ(differenceFrom(panel, second), "");
+    EXPECT_EQ(differenceFrom(panel, second, 2), "");
     const RECT before = windowRect(panel);
     TestWindow focus(0, 0, true);
     SetFocus(focus.window);
@@ -153,7 +156,7 @@ TEST_F(PanelTest, ReTargetingKeepsTheWindowItsPlaceAndTheFocus) {
     EXPECT_EQ(memcmp(&before, &after, sizeof before), 0);
     EXPECT_EQ(GetWindowLongA(panel, 0), 5);
     EXPECT_EQ(GetFocus(), focus.window);
-    EXPECT_EQ(differenceFrom(panel, fifth), "");
+    EXPECT_EQ(differenceFrom(panel, fifth, 5), "");
 }
 
 TEST_F(PanelTest, RepaintShowsTheBackgroundFacesAndValues) {
@@ -266,7 +269,7 @@ TEST_F(PanelTest, SelectedTrackRetargetsWhileTrackLinkIsOn) {
     EXPECT_EQ(differenceFrom(panel, PluginSettings()), "");
     host.send(kMsgSelectTrack, 2);
     EXPECT_EQ(GetWindowLongA(panel, 0), 1);
-    EXPECT_EQ(differenceFrom(panel, second), "");
+    EXPECT_EQ(differenceFrom(panel, second, 1), "");
     host.send(kMsgSelectTrack, 9);  // no assignment on that strip
     EXPECT_EQ(GetWindowLongA(panel, 0), 1);
 }

@@ -302,7 +302,7 @@ TEST(PanelSettings, RoundTripReopensThePanelWhereItWasOnTheHighestAssignment) {
     EXPECT_EQ(memcmp(&rect, &where, sizeof rect), 0);
     EXPECT_EQ(GetWindowLongA(panel, 0), 6);
     const HFONT font = reinterpret_cast<HFONT>(static_cast<uintptr_t>(second.block().hostFont));
-    EXPECT_EQ(firstDifference(captureWindow(panel), expectedPanel(second.module(), font, {valuesOf(6), false})), "");
+    EXPECT_EQ(firstDifference(captureWindow(panel), expectedPanel(second.module(), font, {valuesOf(6), false, "In 08"})), "");
     EXPECT_EQ(saveSettings(second, -1), saved);  // both buffers start as kUnusedFill
 }
 

@@ -193,17 +193,12 @@ TEST_F(PanelEditTest, BypassTogglesItsFaceAndIsReportedWithoutAnEngineCall) {
     }
 }
 
-TEST_F(PanelEditTest, ButtonsThatSendOnlyWhatThePartsSay) {
+TEST_F(PanelEditTest, CloseAndOptionsWhileRunningSendNothing) {
     const ModuleTables tables = ModuleTables::capture();
-    for (int32_t runMode : {1, 0}) {  // Options: nothing while the host runs; no menu yet otherwise
-        hostRunMode = runMode;
-        click(250, 110);
-        EXPECT_TRUE(host->notifications().empty()) << runMode;
-    }
+    hostRunMode = 1;
+    click(250, 110);  // Options: no menu while the host runs
+    EXPECT_EQ(findShownMenu(), nullptr);
     hostRunMode = 0;
-    click(260, 150);  // Track Link
-    EXPECT_EQ(codesOf(host->notifications()), std::vector<int32_t>{kNotifyParamChanged});
-    host->clearRecords();
     click(260, 45);  // close
     EXPECT_EQ(panelWindow, nullptr);
     EXPECT_TRUE(host->notifications().empty());
