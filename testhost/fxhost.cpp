@@ -77,6 +77,7 @@ std::string FxHost::defaultPluginPath() {
 }
 
 bool FxHost::load(const std::string& path) {
+    initialised_ = shutDown_ = false;  // a host may load the plug-in again after unloading it
     module_ = LoadLibraryA(path.c_str());
     if (!module_) return false;
     fxInit = reinterpret_cast<FxInitProc>(GetProcAddress(module_, MAKEINTRESOURCEA(kOrdinalFxInit)));

@@ -13,12 +13,15 @@
 #include "testhost/render.h"
 #include "testhost/screen.h"
 #include "testhost/settingsfile.h"
+#include "testhost/validate/validate.h"
 
 namespace {
 
 int usage() {
     fprintf(stderr,
-            "usage: fxhost validate [DLL]\n"
+            "usage: fxhost validate [DLL] [--level N] [--seconds S] [--seed K] [--only GROUP] [--baseline DLL|none]\n"
+            "                                                       the host protocol checked: life cycle, audio, a\n"
+            "                                                       soak, state and fuzzing; a table and N passed, N failed\n"
             "       fxhost render IN OUT [options] [--plugin DLL]   raw little-endian stereo 32-bit frames\n"
             "       fxhost render --check [options]                 validate the options only\n"
             "       fxhost measure IN OUT [options]                 durations, expected and measured duration ratio\n"
@@ -34,20 +37,6 @@ int usage() {
     return 2;
 }
 
-int validate(const std::string& path) {
-    FxHost host;
-    if (!host.load(path)) {
-        fprintf(stderr, "fxhost: cannot load %s or resolve its exports by ordinal\n", path.c_str());
-        return 1;
-    }
-    const char* name = host.init();
-    printf("name: %s\n", name);
-    host.send(kMsgAssign, 0, 1);
-    printf("assignment: %d\n", host.block().resultIndex);
-    host.shutdown();
-    printf("shut down\n");
-    return 0;
-}
 
 // Takes "NAME VALUE" out of the arguments after the command; `fallback` when it is not there.
 std::string takeOption(int& argc, char** argv, const char* name, const std::string& fallback) {
@@ -64,6 +53,38 @@ std::string takeOption(int& argc, char** argv, const char* name, const std::stri
 
 std::string takePluginOption(int& argc, char** argv) {
     return takeOption(argc, argv, "--plugin", FxHost::defaultPluginPath());
+}
+
+// The reference plug-in of the same runtime, built beside fxhost.exe.
+std::string besideThisProgram(const char* name) {
+    const std::string plugin = FxHost::defaultPluginPath();
+    return plugin.substr(0, plugin.size() - strlen("clwm.dll")) + name;
+}
+
+bool parseCount(const std::string& text, long low, long high, long& value) {
+    char* end = nullptr;
+    value = strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && value >= low && value <= high;
+}
+
+int validate(int argc, char** argv) {
+    ValidateOptions options;
+    options.baseline = takeOption(argc, argv, "--baseline", besideThisProgram("nullfx.dll"));
+    options.only = takeOption(argc, argv, "--only", "");
+    long level, seconds, seed;
+    const bool ok = parseCount(takeOption(argc, argv, "--level", "1"), 1, 3, level) &&
+                    parseCount(takeOption(argc, argv, "--seconds", "20"), 1, 86400, seconds) &&
+                    parseCount(takeOption(argc, argv, "--seed", "1"), 0, 0x7FFFFFFF, seed);
+    if (!ok || argc > 3) {
+        fprintf(stderr, "usage: fxhost validate [PLUGIN.dll] [--level 1..3] [--seconds S] [--seed K] [--only GROUP] "
+                        "[--baseline DLL|none]\n");
+        return 2;
+    }
+    options.plugin = argc == 3 ? argv[2] : FxHost::defaultPluginPath();
+    options.level = static_cast<int>(level);
+    options.seconds = static_cast<int>(seconds);
+    options.seed = static_cast<uint32_t>(seed);
+    return runValidation(options);
 }
 
 int render(int argc, char** argv) {
@@ -191,7 +212,7 @@ int panel(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
-    if (command == "validate") return validate(argc > 2 ? argv[2] : FxHost::defaultPluginPath());
+    if (command == "validate") return validate(argc, argv);
     if (command == "render") return render(argc, argv);
     if (command == "measure") return measure(argc, argv);
     if (command == "bench") return bench(argc, argv);
