@@ -2,6 +2,7 @@
 // answered from a thread of their own as a user would: the bytes written,
 // what a load puts in force, hostile files, long paths, where the dialogs
 // open. Suites named Panel* show windows and run one at a time.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -375,4 +376,46 @@ TEST(PresetPlace, FolderAndNameFromTheChosenPathAndItsFileOffset) {
         EXPECT_STREQ(presetFolder, c.folder);
         EXPECT_STREQ(lastPresetName, c.name);
     }
+}
+
+// The factory presets the build puts beside the module are the writer's own
+// bytes and hold what their names promise.
+TEST(FactoryPresets, EachIsTheWritersOwnFileWithTheValuesItsNameSays) {
+    struct Case {
+        const char* name;
+        ParamSet values;  // bypass 0: the file has none
+    };
+    const Case cases[] = {
+        {"Practice at 75 percent tempo", paramSet(0, 12, 100, 7500, 10000)},
+        {"Practice at 50 percent tempo", paramSet(0, 12, 100, 5000, 10000)},
+        {"Half speed - octave down", paramSet(0, 12, 100, 10000, 5000)},
+        {"Semitone up", paramSet(0, 13, 100, 10000, 10000)},
+        {"Semitone down", paramSet(0, 11, 100, 10000, 10000)},
+        {"Whole tone down", paramSet(0, 10, 100, 10000, 10000)},
+        {"Tape speed fix - 3 percent faster", paramSet(0, 12, 100, 10000, 10300)},
+        {"Tape speed fix - 3 percent slower", paramSet(0, 12, 100, 10000, 9700)},
+        {"Tuning A440 to A432", paramSet(0, 12, 68, 10000, 10000)},
+    };
+    char module[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, module, sizeof module);
+    const std::filesystem::path folder = std::filesystem::path(module).parent_path() / "clwm";
+    std::vector<std::string> expectedNames, names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.name + std::string(".clw");
+        expectedNames.push_back(file);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(readFileBytes((folder / file).string(), bytes));
+        ParamSet read = paramSet(0, 0, 0, 0, 0);
+        ASSERT_TRUE(readPresetFile(bytes.data(), static_cast<int32_t>(bytes.size()), read));
+        EXPECT_TRUE(read == c.values);
+        std::vector<uint8_t> written(kPresetFileBytes);
+        writePresetFile(c.values, written.data());
+        EXPECT_EQ(bytes, written);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".clw") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(names, expectedNames);
 }
