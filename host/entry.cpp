@@ -12,6 +12,7 @@
 #include "panel/tracking.h"
 #include "params/automation.h"
 #include "params/engine.h"
+#include "presets/presetfile.h"
 #include "presets/presetstore.h"
 #include "presets/settings.h"
 
@@ -58,6 +59,7 @@ void onShutdown() {
     deletePanelLock();
     releasePanelArtwork();
     freePresetBuffer();
+    releaseFileDialogs();
     destroyDragCursor();
     closeEngineMutex();
     unregisterPanelClasses();

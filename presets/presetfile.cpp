@@ -1,5 +1,189 @@
+// Load Presets and Save Presets of the Options menu. Both run on the panel's
+// thread (the host's message thread) inside the menu's handling; the dialogs
+// run their own message loops, owned by the host's window.
 #include "presets/presetfile.h"
 
-// Filled in with the preset-file format; until then both commands do nothing.
-void loadPresetFile() {}
-void savePresetFile() {}
+#include <commdlg.h>
+
+#include <cstring>
+
+#include "panel/panel.h"
+#include "params/engine.h"
+#include "presets/presetformat.h"
+#include "presets/presetstore.h"
+
+char lastPresetName[kPresetNameChars];
+
+namespace {
+
+// Two blanks before each pattern; the literal's own NUL ends the block.
+constexpr char kFilterText[] = "All Files  *.*\0*.*\0PlugIn Preset File  *.clw\0*.clw\0";
+constexpr DWORD kPresetFilterIndex = 2;  // 1-based: the preset filter preselected
+// Without the dot: the dialogs add their own before it.
+constexpr char kDefaultExtension[] = "clw";
+constexpr char kLoadTitle[] = "Load PlugIn Preset";
+constexpr char kSaveTitle[] = "Save PlugIn Preset";
+constexpr DWORD kLoadFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;    // 0x1804
+constexpr DWORD kSaveFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT;  // 0x806
+constexpr char kImproperFormatText[] = "Improper Preset Format!";
+constexpr UINT kPresetWarningFlags = MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL;  // 0x1030
+static_assert(kLoadFlags == 0x1804 && kSaveFlags == 0x806, "the dialogs' flags");
+static_assert(kPresetReadLimit <= kPresetBufferBytes, "a load reads into presetBuffer");
+
+const char* fileDialogTitle;
+OPENFILENAMEA dialogRecord;  // one record for both dialogs, cleared before each use
+char loadPath[kPathChars];
+char savePath[kPathChars];
+const char* chosenPath = loadPath;
+
+uint8_t* presetBytes() { return static_cast<uint8_t*>(presetBuffer); }
+
+// Copies `length` characters of `text` and a NUL into dst; false when they do not fit.
+bool copyPart(char* dst, int size, const char* text, size_t length) {
+    if (length + 1 > static_cast<size_t>(size)) return false;
+    memcpy(dst, text, length);
+    dst[length] = '\0';
+    return true;
+}
+
+void prepareDialogRecord(char* path, const char* proposedName, const char* initialFolder, const char* filter,
+                         DWORD filterIndex, const char* defaultExtension, DWORD flags) {
+    memset(&dialogRecord, 0, sizeof dialogRecord);
+    if (!copyPart(path, kPathChars, proposedName, strlen(proposedName))) path[0] = '\0';
+    dialogRecord.lStructSize = OPENFILENAME_SIZE_VERSION_400A;  // 76: the record every Windows version takes
+    dialogRecord.hwndOwner = hostWindow;                          // not the panel: the host's window is disabled
+    dialogRecord.lpstrFilter = filter;
+    dialogRecord.nFilterIndex = filterIndex;
+    dialogRecord.lpstrFile = path;
+    dialogRecord.nMaxFile = kPathChars;
+    dialogRecord.lpstrInitialDir = initialFolder;
+    dialogRecord.lpstrTitle = fileDialogTitle;
+    dialogRecord.Flags = flags;
+    dialogRecord.lpstrDefExt = defaultExtension;
+    chosenPath = path;
+}
+
+// After a confirmed dialog, before the file is opened: a file that then
+// cannot be opened, or is rejected, still moves the place.
+bool rememberChosenPlace() { return rememberPresetPlace(chosenPath, dialogRecord.nFileOffset); }
+
+bool openDialog(int (*choose)(const char*, const char*, const char*, DWORD, const char*), const char* title) {
+    fileDialogTitle = title;
+    return choose(lastPresetName, presetFolder, kFilterText, kPresetFilterIndex, kDefaultExtension) &&
+           rememberChosenPlace();
+}
+
+void writeChosenFile(const ParamSet& params) {
+    HANDLE file = CreateFileA(chosenPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;  // silent, as every file failure
+    const int32_t length = writePresetFile(params, presetBytes());
+    DWORD written = 0;
+    WriteFile(file, presetBytes(), static_cast<DWORD>(length), &written, nullptr);
+    CloseHandle(file);
+}
+
+// The bytes read, or -1 when the file cannot be opened or read.
+int32_t readChosenFile() {
+    HANDLE file = CreateFileA(chosenPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    int32_t total = 0;
+    while (total < kPresetReadLimit) {
+        DWORD got = 0;
+        if (!ReadFile(file, presetBytes() + total, static_cast<DWORD>(kPresetReadLimit - total), &got, nullptr)) {
+            total = -1;
+            break;
+        }
+        if (got == 0) break;
+        total += static_cast<int32_t>(got);
+    }
+    CloseHandle(file);
+    return total;
+}
+
+// Stored first, then all five into force: the host's next project save
+// keeps the loaded values. Nothing goes to the host now.
+void takeLoadedParams(int32_t a, const ParamSet& loaded) {
+    storedParams[a] = loaded;
+    liveParams[a] = storedParams[a];
+    applyParams(a, -1);
+    if (panelWindow) {
+        InvalidateRect(panelWindow, nullptr, FALSE);
+        UpdateWindow(panelWindow);
+    }
+}
+
+}  // namespace
+
+bool rememberPresetPlace(const char* path, int32_t fileOffset) {
+    const size_t length = strlen(path);
+    if (fileOffset < 0 || static_cast<size_t>(fileOffset) > length) return false;
+    const size_t folderLength = static_cast<size_t>(fileOffset);
+    const bool needsBackslash = folderLength > 0 && path[folderLength - 1] != '\\';
+    char folder[kPathChars];
+    char name[kPresetNameChars];
+    if (!copyPart(folder, kPathChars - (needsBackslash ? 1 : 0), path, folderLength) ||
+        !copyPart(name, kPresetNameChars, path + folderLength, length - folderLength))
+        return false;
+    if (needsBackslash) strcat(folder, "\\");
+    memcpy(presetFolder, folder, sizeof folder);
+    memcpy(lastPresetName, name, sizeof name);
+    return true;
+}
+
+namespace {
+// The common dialogs are loaded at the first file dialog, not with the
+// module: a host that loads the plug-in only to scan it, or never opens a
+// preset, does not load them at all.
+using FileDialog = BOOL(WINAPI*)(LPOPENFILENAMEA);
+HMODULE commonDialogs;
+
+FileDialog fileDialog(const char* name) {
+    if (!commonDialogs) commonDialogs = LoadLibraryA("comdlg32.dll");
+    if (!commonDialogs) return nullptr;
+    return reinterpret_cast<FileDialog>(reinterpret_cast<void*>(GetProcAddress(commonDialogs, name)));
+}
+}  // namespace
+
+void releaseFileDialogs() {
+    if (commonDialogs) FreeLibrary(commonDialogs);
+    commonDialogs = nullptr;
+}
+
+int chooseLoadFile(const char* proposedName, const char* initialFolder, const char* filter, DWORD filterIndex,
+                   const char* defaultExtension) {
+    prepareDialogRecord(loadPath, proposedName, initialFolder, filter, filterIndex, defaultExtension, kLoadFlags);
+    const FileDialog open = fileDialog("GetOpenFileNameA");
+    return open ? open(&dialogRecord) : 0;
+}
+
+int chooseSaveFile(const char* proposedName, const char* initialFolder, const char* filter, DWORD filterIndex,
+                   const char* defaultExtension) {
+    prepareDialogRecord(savePath, proposedName, initialFolder, filter, filterIndex, defaultExtension, kSaveFlags);
+    const FileDialog save = fileDialog("GetSaveFileNameA");
+    return save ? save(&dialogRecord) : 0;
+}
+
+const char* chosenPresetPath() { return chosenPath; }
+
+void savePresetFile() {
+    if (!presetBuffer) return;
+    const int32_t a = panelAssignment;
+    // Message 1 inside the dialog's loop would have freed the buffer.
+    if (!openDialog(chooseSaveFile, kSaveTitle) || !presetBuffer) return;
+    writeChosenFile(liveParams[a]);
+}
+
+void loadPresetFile() {
+    if (!presetBuffer) return;
+    const int32_t a = panelAssignment;
+    if (!openDialog(chooseLoadFile, kLoadTitle) || !presetBuffer) return;
+    const int32_t length = readChosenFile();
+    if (length < 0) return;
+    ParamSet loaded = storedParams[a];
+    if (!readPresetFile(presetBytes(), length, loaded)) {
+        showWarning(kImproperFormatText, kPresetWarningFlags);
+        return;
+    }
+    takeLoadedParams(a, loaded);
+}

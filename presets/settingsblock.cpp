@@ -16,14 +16,6 @@ constexpr int32_t kOneTagOffset = 36;
 constexpr int32_t kOneParamsOffset = 40;
 constexpr int32_t kOneTerminatorOffset = 60;
 
-int32_t wordAt(const uint8_t* bytes, int32_t offset) {
-    int32_t value;
-    memcpy(&value, bytes + offset, sizeof value);  // the host's words are little-endian, as this machine's
-    return value;
-}
-
-void putWord(uint8_t* bytes, int32_t offset, int32_t value) { memcpy(bytes + offset, &value, sizeof value); }
-
 void putParams(uint8_t* bytes, int32_t offset, const ParamSet& params) {
     for (int32_t n = 0; n < kParamCount; ++n) putWord(bytes, offset + 4 * n, paramField(params, n));
 }
@@ -64,6 +56,14 @@ SettingsRecord recordAt(const uint8_t* record) {
 }
 
 }  // namespace
+
+int32_t wordAt(const uint8_t* bytes, int32_t offset) {
+    int32_t value;
+    memcpy(&value, bytes + offset, sizeof value);  // the host's words are little-endian, as this machine's
+    return value;
+}
+
+void putWord(uint8_t* bytes, int32_t offset, int32_t value) { memcpy(bytes + offset, &value, sizeof value); }
 
 void writePresetSignature(uint8_t* bytes) { memcpy(bytes, kPresetSignature, kSignatureBytes); }
 

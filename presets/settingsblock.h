@@ -49,6 +49,10 @@ struct OneAssignment {
 int32_t writeAllAssignments(const AllAssignments& settings, uint8_t* block);
 int32_t writeOneAssignment(const OneAssignment& settings, uint8_t* block);
 
+// The 32-bit word at a byte offset of a block or file, and its writer.
+int32_t wordAt(const uint8_t* bytes, int32_t offset);
+void putWord(uint8_t* bytes, int32_t offset, int32_t value);
+
 // The signature and its NUL at the start of `bytes`.
 void writePresetSignature(uint8_t* bytes);
 bool hasPresetSignature(const uint8_t* bytes);

@@ -11,16 +11,16 @@ fxhost="$here/build/win32/fxhost.exe"
 die() { echo "render: $*" >&2; exit 2; }
 winpath() { printf 'Z:%s' "$(realpath -m "$1")"; }
 
-[ $# -ge 2 ] || die "usage: ./run render IN OUT [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--block N]"
+[ $# -ge 2 ] || die "usage: ./run render IN OUT [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw] [--block N]"
 in=$1 out=$2
 shift 2
-# The options as fxhost takes them: a settings file's path in Wine's form.
+# The options as fxhost takes them: a settings or preset file's path in Wine's form.
 options=()
 while [ $# -gt 0 ]; do
   [ "$1" != --rate ] || die "the sample rate is the input file's own; --rate is not an option here"
-  if [ "$1" = --settings ] && [ $# -ge 2 ]; then
-    [ -f "$2" ] && [ -r "$2" ] || die "cannot read the settings file $2"
-    options+=(--settings "$(winpath "$2")")
+  if { [ "$1" = --settings ] || [ "$1" = --preset ]; } && [ $# -ge 2 ]; then
+    [ -f "$2" ] && [ -r "$2" ] || die "cannot read the ${1#--} file $2"
+    options+=("$1" "$(winpath "$2")")
     shift 2
   else
     options+=("$1")

@@ -173,7 +173,7 @@ int panel(int argc, char** argv) {
     const bool accepted = options.settingsBlock.empty() ? openPanelAsHost(host, index, options.settings)
                                                         : openPanelAsHost(host, index, options.settingsBlock);
     if (!accepted) {
-        fprintf(stderr, "fxhost panel: the plug-in refused the settings block\n");
+        fprintf(stderr, "fxhost panel: the plug-in refused %s\n", options.blockSource.c_str());
         return 1;
     }
     const HWND window = findPanelWindow();

@@ -15,6 +15,8 @@ const char kRenderOptionsHelp[] =
     "  --block N       frames per host buffer, 1 to 20480 (default 4096)\n"
     "  --settings FILE a saved one-assignment settings block (64 bytes, as fxhost panel --save-settings\n"
     "                  writes it) in place of the five options above\n"
+    "  --preset FILE   a preset file (48 bytes, as the panel's Save Presets writes it) in place of the\n"
+    "                  five options above; it carries no bypass\n"
     "  --rate HZ       the host's sample rate, the input's own, 8000 to 192000 (default 44100)\n";
 
 double PluginSettings::pitchShift() const {
@@ -70,13 +72,37 @@ bool readSettingsOption(const char* path, RenderOptions& options, std::string& e
     return true;
 }
 
+// The plug-in judges the rest through message 10: its signature and its values.
+bool readPresetOption(const char* path, RenderOptions& options, std::string& error) {
+    std::vector<uint8_t> preset;
+    if (!readFileBytes(path, preset)) {
+        error = std::string("cannot read the preset file ") + path;
+        return false;
+    }
+    if (preset.size() < kPresetBytes) {
+        error = std::string(path) + " is not a preset file: it holds " + std::to_string(preset.size()) +
+                " bytes, a preset " + std::to_string(kPresetBytes);
+        return false;
+    }
+    options.settingsBlock = presetAsSettingsBlock(preset, options.settings);
+    options.blockSource = std::string("the preset file ") + path + " (not a preset of this plug-in)";
+    return true;
+}
+
 }  // namespace
 
 bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options, std::string& error) {
-    std::string parameterOption;
+    std::string parameterOption, blockOption;
     for (int k = first; k < argc; ++k) {
         const std::string option = argv[k];
         if (isParameterOption(option)) parameterOption = option;
+        if (option == "--settings" || option == "--preset") {
+            if (!blockOption.empty()) {
+                error = blockOption + " and " + option + " both give the parameters; take one";
+                return false;
+            }
+            blockOption = option;
+        }
         if (option == "--bypass") {
             options.settings.bypass = 1;
             continue;
@@ -108,6 +134,9 @@ bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options
         } else if (option == "--settings") {
             if (!readSettingsOption(value, options, error)) return false;
             ok = true;
+        } else if (option == "--preset") {
+            if (!readPresetOption(value, options, error)) return false;
+            ok = true;
         } else if (option == "--rate") {
             ok = parseInteger(value, 8000, 192000, options.sampleRate);
             if (!ok) error = "--rate takes a sample rate from 8000 to 192000 Hz";
@@ -119,8 +148,8 @@ bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options
             return false;
         }
     }
-    if (!options.settingsBlock.empty() && !parameterOption.empty()) {
-        error = "--settings gives all five parameters; leave out " + parameterOption;
+    if (!blockOption.empty() && !parameterOption.empty()) {
+        error = blockOption + " gives the parameters; leave out " + parameterOption;
         return false;
     }
     return true;

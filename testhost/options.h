@@ -17,14 +17,17 @@ struct RenderOptions {
     PluginSettings settings;
     int32_t blockFrames = 4096;
     int32_t sampleRate = 44100;
-    // From --settings FILE: the one-assignment block that message 10 restores
-    // in place of the parameter options (`settings` then shows its values).
+    // From --settings FILE or --preset FILE: the one-assignment block that
+    // message 10 restores in place of the parameter options (`settings` then
+    // shows its values), and what to call it when the plug-in refuses it.
     std::vector<uint8_t> settingsBlock;
+    std::string blockSource = "the settings block";
 };
 
-// Parses --tempo --speed --semitones --cents --bypass --block --rate and
-// --settings from argv[first..argc). Returns false with a message for an unknown option or a
-// value outside its range, an unreadable settings file, or --settings
-// together with a parameter option.
+// Parses --tempo --speed --semitones --cents --bypass --block --rate,
+// --settings and --preset from argv[first..argc). Returns false with a
+// message for an unknown option or a value outside its range, an unreadable
+// settings file, a preset file shorter than a preset, or --settings or
+// --preset together with each other or a parameter option.
 bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options, std::string& error);
 extern const char kRenderOptionsHelp[];

@@ -89,7 +89,7 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
     const int32_t assignment = startAssignment(host, kRoute, options);
     if (assignment < 0) {
         host.shutdown();
-        error = "the plug-in refused the settings block";
+        error = "the plug-in refused " + options.blockSource;
         return false;
     }
 

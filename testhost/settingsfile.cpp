@@ -35,6 +35,13 @@ std::vector<uint8_t> oneAssignmentBlock(uint32_t route, int32_t hostTag, const P
     return block;
 }
 
+std::vector<uint8_t> presetAsSettingsBlock(const std::vector<uint8_t>& preset, PluginSettings& s) {
+    s = {0, wordAt(preset, 32), wordAt(preset, 36), wordAt(preset, 40), wordAt(preset, 44)};
+    std::vector<uint8_t> block = oneAssignmentBlock(0, 0, s);
+    memcpy(block.data(), preset.data(), 32);
+    return block;
+}
+
 bool settingsOfBlock(const std::vector<uint8_t>& block, PluginSettings& s) {
     if (block.size() < kOneAssignmentBlockBytes || memcmp(block.data(), kSignature, sizeof kSignature) != 0)
         return false;

@@ -12,10 +12,17 @@ class FxHost;
 
 constexpr size_t kAllAssignmentsBlockBytes = 932;
 constexpr size_t kOneAssignmentBlockBytes = 64;
+constexpr size_t kPresetBytes = 48;  // a preset file: the block's header and four parameter words
 
 // The one-assignment form as a host's project would hold it, written here,
 // independently of the module.
 std::vector<uint8_t> oneAssignmentBlock(uint32_t route, int32_t hostTag, const PluginSettings& settings);
+
+// A preset file's four parameters as a one-assignment block with bypass 0,
+// under the file's own 32-byte header, so that message 10 judges its
+// signature; `settings` receives the values as they stand in the file. The
+// file holds at least kPresetBytes.
+std::vector<uint8_t> presetAsSettingsBlock(const std::vector<uint8_t>& preset, PluginSettings& settings);
 
 // The parameters that a one-assignment block holds, as they stand in it;
 // false without the signature.

@@ -39,5 +39,24 @@ check "unsupported rate" errors "8000 to 192000" "$work/low.wav" "$work/none.wav
 check "tempo out of range" errors "from 50 to 200" "$work/tone.wav" "$work/none.wav" --tempo 201
 check "semitones out of range" errors "from -12 to 12" "$work/tone.wav" "$work/none.wav" --semitones -13
 
+# A preset file as the panel saves it: a factory one from the build, then hostile ones.
+factory="$here/build/win32/clwm/Practice at 75 percent tempo.clw"
+"$render" "$work/tone.wav" "$work/preset.wav" --preset "$factory" >/dev/null
+check "factory preset at tempo 75 lasts 4 s" near "$(soxi -D "$work/preset.wav")" 4.0 0.001
+head -c 20 "$factory" >"$work/twenty.clw"
+check "preset shorter than 48 bytes" errors "not a preset file: it holds 20 bytes" "$work/tone.wav" "$work/none.wav" \
+  --preset "$work/twenty.clw"
+check "preset with a parameter option" errors "leave out --tempo" "$work/tone.wav" "$work/none.wav" \
+  --preset "$factory" --tempo 80
+check "preset with settings" errors "take one" "$work/tone.wav" "$work/none.wav" \
+  --preset "$factory" --settings "$factory"
+{ printf 'CALVORE LUMENWICK PRESET 002\0'; tail -c +30 "$factory"; } >"$work/foreign.clw"
+refused() {  # the plug-in itself refuses the foreign signature: exit 1, no output file
+  local message
+  message=$("$render" "$work/tone.wav" "$work/none.wav" --preset "$work/foreign.clw" 2>&1 >/dev/null)
+  [ $? = 1 ] && grep -q "refused the preset file" <<<"$message" && [ ! -e "$work/none.wav" ]
+}
+check "preset of another format" refused
+
 echo "$passed passed, $failed failed"
 [ $failed = 0 ]

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "presets/presetformat.h"
 #include "presets/settingsblock.h"
 
 namespace {
@@ -45,6 +46,17 @@ void settingsSeeds(const std::filesystem::path& dir) {
     writeSeed(dir, "one", block.data(), writeOneAssignment(one, block.data()));
 }
 
+// The ends of every range, a middle, and a file with more after its 48 bytes.
+void presetSeeds(const std::filesystem::path& dir) {
+    std::vector<uint8_t> file(1000, 0x5A);
+    const ParamSet cases[] = {{0, 0, 0, 5000, 5000}, {0, 24, 200, 20000, 20000}, {0, 14, 150, 12000, 9000}};
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k) {
+        const std::string name = "preset_" + std::to_string(k);
+        writeSeed(dir, name.c_str(), file.data(), writePresetFile(cases[k], file.data()));
+    }
+    writeSeed(dir, "preset_long", file.data(), static_cast<int32_t>(file.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,5 +66,6 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path root = argv[1];
     settingsSeeds(root / "settings_fuzz");
+    presetSeeds(root / "presets_fuzz");
     return 0;
 }
