@@ -2,8 +2,10 @@
 # Renders an audio file of any format sox reads through the plug-in:
 #   scripts/render-audio.sh IN OUT [render options]
 # sox decodes IN to the host's format (stereo 32-bit frames at the file's own
-# rate) and encodes the result in the format OUT's name asks for. Runs under
-# scripts/with-wine; checks everything it can before anything runs.
+# rate) and encodes the result in the format OUT's name asks for, both while
+# the one Wine process renders, through named pipes. Runs under
+# scripts/with-wine, with or without a display; checks everything it can
+# before anything runs, and fxhost checks the options before it reads.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
@@ -34,14 +36,9 @@ rate=$(soxi -r "$in" 2>/dev/null) || die "$in is not an audio file sox can read"
 if [ "$rate" -lt 8000 ] || [ "$rate" -gt 192000 ]; then
   die "$in has a sample rate of $rate Hz; the plug-in takes 8000 to 192000 Hz"
 fi
-wine "$fxhost" render --check "$@" || exit 2
 [ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-raw=(-t raw -e signed-integer -b 32 -c 2 -L)
-sox "$in" "${raw[@]}" "$work/in.raw"
-wine "$fxhost" render "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "$@"
+name=$(basename "$out")
+[ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
 
 channels=$(soxi -c "$in")
 [ "$channels" -le 2 ] || channels=2
@@ -50,5 +47,28 @@ bits=$(soxi -b "$in" 2>/dev/null || echo 0)
 case "${out,,}" in
   *.wav | *.flac | *.aif | *.aiff) encoding+=(-b "$([ "$bits" -gt 0 ] && echo "$bits" || echo 16)") ;;
 esac
-sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$out"
+
+work=$(mktemp -d)
+coders=()
+# A coder still waiting for fxhost to open its pipe is ended here: with
+# SIGKILL, since sox takes SIGTERM as a request and goes on waiting.
+finish() {
+  local pid
+  for pid in ${coders[@]+"${coders[@]}"}; do kill -KILL "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap finish EXIT
+raw=(-t raw -e signed-integer -b 32 -c 2 -L)
+encoded="$work/out.${name##*.}"
+mkfifo "$work/in.raw" "$work/out.raw"
+sox "$in" "${raw[@]}" "$work/in.raw" &
+coders+=($!)
+sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$encoded" &
+coders+=($!)
+status=0
+wine "$fxhost" render "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "$@" || status=$?
+[ $status = 0 ] || exit $status
+for pid in "${coders[@]}"; do wait "$pid" || die "sox failed on $in or $out"; done
+coders=()
+mv "$encoded" "$out"
 echo "wrote $out"

@@ -10,7 +10,7 @@ packages=(
   wine wine32:i386 libxi6:i386 xvfb xauth
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   cmake make googletest dpkg-dev
-  sox libsox-fmt-all alsa-utils
+  sox libsox-fmt-all alsa-utils soundstretch
   python3-pil fonts-dejavu-core
   clang libclang-rt-14-dev
 )
@@ -19,8 +19,11 @@ as_root() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-installed() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+# One query for the whole list: a query per package costs a third of a second.
+package_states=$(dpkg-query -W -f='${Package}:${Architecture} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
+installed() {  # installed NAME or NAME:ARCH
+  awk -v want="$1" '{ split($1, p, ":") } ($1 == want || p[1] == want) && $2 $3 $4 == "installokinstalled" { found = 1 }
+    END { exit !found }' <<<"$package_states"
 }
 
 # deb-src entries mirroring the machine's own deb822 sources (and any classic

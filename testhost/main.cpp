@@ -10,6 +10,7 @@
 #include "testhost/bench.h"
 #include "testhost/measure.h"
 #include "testhost/panelhost.h"
+#include "testhost/player.h"
 #include "testhost/render.h"
 #include "testhost/screen.h"
 #include "testhost/settingsfile.h"
@@ -32,8 +33,12 @@ int usage() {
             "                                                       it is closed, or writes what the screen shows\n"
             "                                                       of it; then saves the assignment's settings\n"
             "                                                       block (the form --settings reads) to FILE\n"
-            "options:\n%s",
-            kRenderOptionsHelp);
+            "       fxhost play IN [options] [--loop] [--out FILE] [--device N] [--automation] [--plugin DLL]\n"
+            "                                                       plays raw frames through the plug-in with its\n"
+            "                                                       panel open, on the audio device or into FILE\n"
+            "options:\n%s"
+            "play's own:\n%s",
+            kRenderOptionsHelp, kPlayerOptionsHelp);
     return 2;
 }
 
@@ -207,6 +212,23 @@ int panel(int argc, char** argv) {
     return 0;
 }
 
+int play(int argc, char** argv) {
+    PlayerOptions options;
+    std::string error;
+    if (!parsePlayerOptions(argc, argv, 2, options, error)) {
+        fprintf(stderr, "fxhost play: %s\n", error.c_str());
+        return 2;
+    }
+    PlayerResult result;
+    if (!playFile(options, result, error)) {
+        fprintf(stderr, "fxhost play: %s\n", error.c_str());
+        return 1;
+    }
+    printf("frames in %lld, frames out %lld\n", static_cast<long long>(result.framesIn),
+           static_cast<long long>(result.framesOut));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,5 +239,6 @@ int main(int argc, char** argv) {
     if (command == "measure") return measure(argc, argv);
     if (command == "bench") return bench(argc, argv);
     if (command == "panel") return panel(argc, argv);
+    if (command == "play") return play(argc, argv);
     return usage();
 }

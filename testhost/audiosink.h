@@ -1,0 +1,30 @@
+#pragma once
+// Where the player's frames go: the waveOut device, or a file written as fast
+// as a device of the same queue would take it. Both are used by the audio
+// thread only; fill() may be read from any thread.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+    // Appends frames; blocks while the queue is full, unless `stop` is set.
+    virtual bool write(const int32_t* frames, int32_t count, volatile LONG& stop) = 0;
+    // Hands over the part-filled buffer; with `playOut`, waits until all has played.
+    virtual bool finish(bool playOut) = 0;
+    // Buffers queued and not yet played, 0 to kPlayerQueueBuffers.
+    LONG fill() const { return fill_; }
+
+protected:
+    volatile LONG fill_ = 0;
+};
+
+// 16-bit stereo PCM on waveOut device `device` (WAVE_MAPPER for the default).
+std::unique_ptr<AudioSink> openDeviceSink(UINT device, int32_t sampleRate, std::string& error);
+// The plug-in's own stereo 32-bit frames into `path`, flushed per buffer.
+std::unique_ptr<AudioSink> openFileSink(const std::string& path, int32_t sampleRate, std::string& error);
