@@ -5,6 +5,7 @@
 // force must be heard.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "host/messages.h"
@@ -31,6 +32,12 @@ struct Soak {
     uint32_t userSeed;
     LONG menusAnswered = 0;
     LONG clicksToEnd = 0;
+    // Edits and menus the plug-in reported, counted as they arrive; the
+    // points of the panel that led to them are tried again more often.
+    volatile LONG reactions = 0;
+    LONG reactionsSeen = 0;
+    POINT lastInput = {-1, -1};
+    std::vector<POINT> livelyPoints;
 };
 
 DWORD WINAPI audioThread(LPVOID param) {
@@ -62,7 +69,7 @@ DWORD WINAPI userThread(LPVOID param) {
         if (soak->messageBeat != beat) {
             beat = soak->messageBeat;
             beatSince = GetTickCount();
-        } else if (GetTickCount() - beatSince > 1500 && !findShownMenu()) {
+        } else if (GetTickCount() - beatSince > 700 && !findShownMenu()) {
             PostMessageA(soak->panel, WM_LBUTTONUP, 0, 0);
             InterlockedIncrement(&soak->clicksToEnd);
             beatSince = GetTickCount();
@@ -139,36 +146,58 @@ void automationMessage(FxHost& host, Random& random) {
     host.send(code, all ? -1 : a, a + 1, n, 0, value);
 }
 
-void panelInput(Soak& soak, Random& random) {
+void countReaction(void* param, const Notification& n) {
+    if (n.code == kNotifyAutomationEvent || n.code == kNotifyPopupOpens)
+        InterlockedIncrement(&static_cast<Soak*>(param)->reactions);
+}
+
+// Uniform points of the client area at first; later half of them near the
+// points that made the plug-in react, so that its controls get worked.
+POINT nextPoint(Soak& soak, Random& random, const RECT& client) {
+    if (soak.reactions != soak.reactionsSeen) {
+        soak.reactionsSeen = soak.reactions;
+        if (soak.lastInput.x >= 0 && soak.livelyPoints.size() < 64) soak.livelyPoints.push_back(soak.lastInput);
+    }
+    POINT p = {static_cast<LONG>(random() % (client.right + 1)), static_cast<LONG>(random() % (client.bottom + 1))};
+    if (!soak.livelyPoints.empty() && random() % 2) {
+        const POINT lively = soak.livelyPoints[random() % soak.livelyPoints.size()];
+        p.x = std::min<LONG>(client.right, std::max<LONG>(0, lively.x + static_cast<LONG>(random() % 7) - 3));
+        p.y = std::min<LONG>(client.bottom, std::max<LONG>(0, lively.y + static_cast<LONG>(random() % 7) - 3));
+    }
+    return p;
+}
+
+bool panelInput(Soak& soak, Random& random) {
     FxHost& host = *soak.host;
     if (!soak.panel || !IsWindow(soak.panel)) {
         const int32_t a = static_cast<int32_t>(random() % kSlots);
         host.send(kMsgOpenPanel, a, a + 1, static_cast<int32_t>(reinterpret_cast<uintptr_t>(host.window())), kStripTag);
         soak.panel = findPanel(host);
-        return;
+        return true;
     }
-    if (soak.releaseAt) return;  // a press is held
+    if (soak.releaseAt) return false;  // a press is held
     RECT client;
     GetClientRect(soak.panel, &client);
-    const int x = static_cast<int>(random() % (client.right + 1)), y = static_cast<int>(random() % (client.bottom + 1));
+    const POINT at = nextPoint(soak, random, client);
+    soak.lastInput = at;
+    const int x = at.x, y = at.y;
     POINT screen = {x, y};
     ClientToScreen(soak.panel, &screen);
     SetCursorPos(screen.x, screen.y);
-    switch (random() % 4) {
-    case 0:
+    const uint32_t kind = random() % 8;
+    if (kind == 0) {  // held: a drag on a field's arrows, a menu on its list half, a move elsewhere
+        InterlockedExchange(&soak.releaseAt, static_cast<LONG>(GetTickCount() + 250 + random() % 250));
+        PostMessageA(soak.panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    } else if (kind <= 4) {
         PostMessageA(soak.panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         PostMessageA(soak.panel, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-        break;
-    case 1:  // held: a drag on a field's arrows, a move elsewhere
-        InterlockedExchange(&soak.releaseAt, static_cast<LONG>(GetTickCount() + 300 + random() % 500));
-        PostMessageA(soak.panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        break;
-    case 2:
+    } else if (kind <= 6) {
         PostMessageA(soak.panel, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
         PostMessageA(soak.panel, WM_MOUSEWHEEL, MAKEWPARAM(0, random() % 2 ? 120 : -120), MAKELPARAM(screen.x, screen.y));
-        break;
-    default: PostMessageA(soak.panel, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y)); break;
+    } else {
+        PostMessageA(soak.panel, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
     }
+    return true;
 }
 
 }  // namespace
@@ -188,6 +217,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
 
     Soak soak;
     soak.host = &host;
+    host.setNotificationHandler(countReaction, &soak);
     soak.userSeed = options.seed * 7919u + 1;
     PluginSettings model[kSlots];
     Random random(options.seed);
@@ -225,8 +255,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
             ++counts.settings;
         } else {
             soak.messageAt = "panel input";
-            panelInput(soak, random);
-            ++counts.input;
+            if (panelInput(soak, random)) ++counts.input;
         }
     }
     host.pump(800);  // let a held press go
@@ -234,6 +263,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     WaitForMultipleObjects(3, threads, TRUE, INFINITE);
     for (HANDLE t : threads) CloseHandle(t);
     host.block().automationOn = 0;
+    host.setNotificationHandler(nullptr, nullptr);
 
     char line[256];
     snprintf(line, sizeof line,
@@ -241,6 +271,15 @@ void validateSoak(const ValidateOptions& options, Report& report) {
              "inputs, %ld menus answered, %ld clicks to end a move",
              options.seconds, soak.times.size(), counts.automation, counts.settings, counts.rates, counts.input,
              soak.menusAnswered, soak.clicksToEnd);
+    report.figure(line);
+    long edits = 0, lists = 0, changes = 0;
+    for (const Notification& n : host.notifications()) {
+        edits += n.code == kNotifyAutomationEvent;
+        lists += n.code == kNotifyPopupOpens;
+        changes += n.code == kNotifyParamChanged;
+    }
+    snprintf(line, sizeof line, "the plug-in sent %ld recorded edits (code 100), %ld menus (code 25), %ld changes (code 23)",
+             edits, lists, changes);
     report.figure(line);
     report.figure("FxProcessBuffer during the soak: " + distributionText(soak.times, kRealTimeBudgetMs));
     if (!callTimesAlone.empty()) {
