@@ -7,45 +7,31 @@
 #include <vector>
 
 namespace {
-// The system's handle list (information class 16): a count, then one entry per handle.
-constexpr ULONG kSystemHandleInformation = 16;
-struct SystemHandleEntry {
-    ULONG ownerProcessId;
-    BYTE objectType;
-    BYTE flags;
-    USHORT handle;
-    PVOID object;
-    ULONG access;
-};
-using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 using QueryObject = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 constexpr ULONG kObjectNameInformation = 1;
 struct CountedText {  // UNICODE_STRING
     USHORT length, capacity;
     const wchar_t* text;
 };
+// Handle values are multiples of 4, handed out from the lowest free one, so
+// the table ends well before this many invalid values in a row.
+constexpr uintptr_t kHandleGap = 4 * 4096;
 
 FARPROC ntdllFunction(const char* name) { return GetProcAddress(GetModuleHandleA("ntdll.dll"), name); }
 
-// The handle values of this process, from the system-wide list
-// (GetProcessHandleCount answers 0 under Wine); false when the system does not say.
+// The handle values of this process, asked of its own table one by one:
+// GetProcessHandleCount answers 0 under Wine, and the system-wide handle
+// list is a heavy request of the wineserver while other processes come and go.
 bool ownHandles(std::vector<HANDLE>& handles) {
-    auto query = reinterpret_cast<QuerySystemInformation>(ntdllFunction("NtQuerySystemInformation"));
-    if (!query) return false;
-    std::vector<char> buffer(1 << 20);
-    for (int attempt = 0; attempt < 6; ++attempt, buffer.resize(buffer.size() * 2)) {
-        ULONG length = 0;
-        if (query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &length) != 0)
-            continue;  // most often: the buffer is too small
-        const ULONG entries = *reinterpret_cast<const ULONG*>(buffer.data());
-        const auto* entry = reinterpret_cast<const SystemHandleEntry*>(buffer.data() + sizeof(ULONG));
-        const DWORD self = GetCurrentProcessId();
-        handles.clear();
-        for (ULONG k = 0; k < entries; ++k)
-            if (entry[k].ownerProcessId == self) handles.push_back(reinterpret_cast<HANDLE>(entry[k].handle));
-        return true;
+    handles.clear();
+    DWORD flags;
+    for (uintptr_t value = 4, lastValid = 0; value - lastValid <= kHandleGap; value += 4) {
+        HANDLE handle = reinterpret_cast<HANDLE>(value);
+        if (!GetHandleInformation(handle, &flags)) continue;
+        handles.push_back(handle);
+        lastValid = value;
     }
-    return false;
+    return true;
 }
 
 // The object's full name, "" for an unnamed one.
