@@ -11,42 +11,19 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
 
 die() { echo "render: $*" >&2; exit 2; }
-winpath() { printf 'Z:%s' "$(realpath -m "$1")"; }
+source "$here/scripts/audio-files.sh"
 
 [ $# -ge 2 ] || die "usage: ./run render IN OUT [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw] [--block N]"
 in=$1 out=$2
 shift 2
-# The options as fxhost takes them: a settings or preset file's path in Wine's form.
-options=()
-while [ $# -gt 0 ]; do
-  [ "$1" != --rate ] || die "the sample rate is the input file's own; --rate is not an option here"
-  if { [ "$1" = --settings ] || [ "$1" = --preset ]; } && [ $# -ge 2 ]; then
-    [ -f "$2" ] && [ -r "$2" ] || die "cannot read the ${1#--} file $2"
-    options+=("$1" "$(winpath "$2")")
-    shift 2
-  else
-    options+=("$1")
-    shift
-  fi
-done
+plugin_options "$@"
 set -- ${options[@]+"${options[@]}"}
-[ -e "$in" ] || die "no such file: $in"
-[ -f "$in" ] && [ -r "$in" ] || die "cannot read $in"
-rate=$(soxi -r "$in" 2>/dev/null) || die "$in is not an audio file sox can read"
-if [ "$rate" -lt 8000 ] || [ "$rate" -gt 192000 ]; then
-  die "$in has a sample rate of $rate Hz; the plug-in takes 8000 to 192000 Hz"
-fi
+check_input "$in"
 [ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
 name=$(basename "$out")
 [ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
 
-channels=$(soxi -c "$in")
-[ "$channels" -le 2 ] || channels=2
-encoding=(-c "$channels")
-bits=$(soxi -b "$in" 2>/dev/null || echo 0)
-case "${out,,}" in
-  *.wav | *.flac | *.aif | *.aiff) encoding+=(-b "$([ "$bits" -gt 0 ] && echo "$bits" || echo 16)") ;;
-esac
+output_encoding "$in" "$out"
 
 work=$(mktemp -d)
 coders=()
@@ -58,7 +35,6 @@ finish() {
   rm -rf "$work"
 }
 trap finish EXIT
-raw=(-t raw -e signed-integer -b 32 -c 2 -L)
 encoded="$work/out.${name##*.}"
 mkfifo "$work/in.raw" "$work/out.raw"
 sox "$in" "${raw[@]}" "$work/in.raw" &

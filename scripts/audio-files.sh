@@ -1,0 +1,53 @@
+# What render-audio.sh and play-audio.sh share, sourced by both after they
+# define die: the host's raw format, the options as fxhost takes them, the
+# checks of the input file, and the encoding of an output like the input.
+
+# Stereo signed 32-bit little-endian frames: what the plug-in processes.
+raw=(-t raw -e signed-integer -b 32 -c 2 -L)
+
+winpath() { printf 'Z:%s' "$(realpath -m "$1")"; }
+
+# Sets `options` from the arguments: a settings or preset file's path in
+# Wine's form; --rate refused, since the rate is the input file's own.
+# Options the caller takes itself are left out when it names them in
+# `own_options` (each with one value) and set as variables of their name.
+plugin_options() {
+  options=()
+  while [ $# -gt 0 ]; do
+    [ "$1" != --rate ] || die "the sample rate is the input file's own; --rate is not an option here"
+    if { [ "$1" = --settings ] || [ "$1" = --preset ]; } && [ $# -ge 2 ]; then
+      [ -f "$2" ] && [ -r "$2" ] || die "cannot read the ${1#--} file $2"
+      options+=("$1" "$(winpath "$2")")
+      shift 2
+    elif [[ " ${own_options:-} " == *" $1 "* ]] && [ $# -ge 2 ]; then
+      printf -v "${1#--}" '%s' "$2"
+      shift 2
+    else
+      options+=("$1")
+      shift
+    fi
+  done
+}
+
+# Sets `rate` from IN, which must be an audio file sox reads at a rate the plug-in takes.
+check_input() {
+  [ -e "$1" ] || die "no such file: $1"
+  [ -f "$1" ] && [ -r "$1" ] || die "cannot read $1"
+  rate=$(soxi -r "$1" 2>/dev/null) || die "$1 is not an audio file sox can read"
+  if [ "$rate" -lt 8000 ] || [ "$rate" -gt 192000 ]; then
+    die "$1 has a sample rate of $rate Hz; the plug-in takes 8000 to 192000 Hz"
+  fi
+}
+
+# Sets `encoding` for OUT from IN: its channels (at most two) and, for
+# formats that name a depth, its depth (16 when it has none).
+output_encoding() {
+  local channels bits
+  channels=$(soxi -c "$1")
+  [ "$channels" -le 2 ] || channels=2
+  encoding=(-c "$channels")
+  bits=$(soxi -b "$1" 2>/dev/null || echo 0)
+  case "${2,,}" in
+    *.wav | *.flac | *.aif | *.aiff) encoding+=(-b "$([ "$bits" -gt 0 ] && echo "$bits" || echo 16)") ;;
+  esac
+}
