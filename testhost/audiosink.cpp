@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "testhost/clock.h"
 #include "testhost/player.h"
 
 namespace {
@@ -108,17 +109,6 @@ private:
     int current_ = 0;
     int32_t used_ = 0;
 };
-
-double secondsNow() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 // Takes buffers at the pace a device with the same queue would: a buffer
 // waits until the queue, kPlayerQueueBuffers long, has room for it.

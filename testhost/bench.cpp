@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "host/messages.h"
+#include "testhost/clock.h"
 #include "testhost/fxhost.h"
 #include "testhost/options.h"
 #include "testhost/rawengine.h"
@@ -35,17 +36,6 @@ const BenchCase kCases[] = {
     {"+3 semitones", with(15, 10000, 10000)},
     {"speed 125", with(12, 10000, 12500)},
 };
-
-double now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -89,15 +79,15 @@ bool benchCase(const std::string& plugin, const std::vector<int32_t>& recording,
                 int32_t pluginFrames = 0, rawFrames = 0;
                 auto runPlugin = [&] {
                     memcpy(pluginBuffer.data(), source, kBlockFrames * 8);
-                    const double t0 = now();
+                    const double t0 = secondsNow();
                     pluginFrames = host.process(a, pluginBuffer.data(), kBlockFrames * 8) / 8;
-                    pluginTime += now() - t0;
+                    pluginTime += secondsNow() - t0;
                 };
                 auto runRaw = [&] {
                     memcpy(rawBuffer.data(), source, kBlockFrames * 8);
-                    const double t0 = now();
+                    const double t0 = secondsNow();
                     rawFrames = raw[a]->process(rawBuffer.data(), kBlockFrames);
-                    rawTime += now() - t0;
+                    rawTime += secondsNow() - t0;
                 };
                 if (block % 2) {
                     runRaw();

@@ -33,6 +33,32 @@ bool openPanelAsHost(FxHost& host, int32_t assignment, const std::vector<uint8_t
     return accepted;
 }
 
+namespace {
+struct Move {
+    HWND panel;
+    int dx, dy;
+};
+
+DWORD WINAPI moveThenRelease(LPVOID param) {
+    const Move* move = static_cast<const Move*>(param);
+    Sleep(300);
+    POINT p;
+    GetCursorPos(&p);
+    SetCursorPos(p.x + move->dx, p.y + move->dy);
+    Sleep(200);
+    PostMessageA(move->panel, WM_LBUTTONUP, 0, 0);
+    return 0;
+}
+}  // namespace
+
+void moveCursorAndRelease(FxHost& host, HWND panel, int dx, int dy) {
+    Move move = {panel, dx, dy};
+    HANDLE mover = CreateThread(nullptr, 0, moveThenRelease, &move, 0, nullptr);
+    while (MsgWaitForMultipleObjects(1, &mover, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) host.pump();
+    host.pump(200);
+    CloseHandle(mover);
+}
+
 HWND findPanelWindow() {
     HWND found = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), matchPanel, reinterpret_cast<LPARAM>(&found));

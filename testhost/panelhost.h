@@ -22,5 +22,9 @@ bool openPanelAsHost(FxHost& host, int32_t assignment, const PluginSettings& set
 // The same with a one-assignment block of a host's project.
 bool openPanelAsHost(FxHost& host, int32_t assignment, const std::vector<uint8_t>& block, HWND reference = nullptr);
 
+// A user finishing a move of `panel`: while this thread pumps, another
+// moves the real cursor by (dx, dy) after 300 ms, then lets the button go.
+void moveCursorAndRelease(FxHost& host, HWND panel, int dx, int dy);
+
 // The plug-in's panel window among this thread's windows, or null.
 HWND findPanelWindow();

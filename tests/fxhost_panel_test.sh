@@ -6,13 +6,7 @@
 set -uo pipefail
 fxhost=$1
 render="$(cd "$(dirname "$0")/.." && pwd)/scripts/render-audio.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
-}
+source "$(dirname "$0")/checks.sh"
 png_size() { /usr/bin/python3 -c 'import sys; from PIL import Image; print("%d %d" % Image.open(sys.argv[1]).size)' "$1"; }
 # The mean colour of the Bypass button's rectangle, as "r g b".
 bypass_colour() {
@@ -51,5 +45,4 @@ head -c 63 "$work/project.blk" >"$work/short.blk"
 wine "$fxhost" render --check --settings "Z:$work/short.blk" >/dev/null 2>&1
 check "a block of 63 bytes is refused" test $? = 2
 
-echo "$passed passed, $failed failed"
-[ $failed = 0 ]
+finish_checks

@@ -5,14 +5,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 play="$here/scripts/play-audio.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
-}
-near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && d >= -t) }'; }
+source "$(dirname "$0")/checks.sh"
 
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 1.5 sine 440 gain -6
 sox -n -r 22050 -c 1 -b 24 "$work/mono.flac" synth 1 sine 300 gain -6
@@ -39,5 +32,4 @@ check "--rate is the file's own" errors 2 "not an option here" "$work/tone.wav" 
 check "tempo out of range" errors 2 "from 50 to 200" "$work/tone.wav" --tempo 201 --out "$work/none.wav"
 check "--block is not a play option" errors 2 "not an option here" "$work/tone.wav" --block 64 --out "$work/none.wav"
 
-echo "$passed passed, $failed failed"
-[ $failed = 0 ]
+finish_checks

@@ -4,14 +4,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 render="$here/scripts/render-audio.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0 failed=0
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passed=$((passed + 1)); else echo "FAILED: $name"; failed=$((failed + 1)); fi
-}
-near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && d >= -t) }'; }
+source "$(dirname "$0")/checks.sh"
 
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 3 sine 440 gain -6
 sox "$work/tone.wav" -C 128 "$work/tone.mp3"
@@ -58,5 +51,4 @@ refused() {  # the plug-in itself refuses the foreign signature: exit 1, no outp
 }
 check "preset of another format" refused
 
-echo "$passed passed, $failed failed"
-[ $failed = 0 ]
+finish_checks

@@ -190,7 +190,7 @@ void callTimes(const ValidateOptions& options, Report& report) {
     callTimesAlone.clear();
     for (int k = 0; k < (options.level >= 2 ? 10000 : 2000); ++k) {
         std::copy(input.begin(), input.end(), buffer.begin());
-        const int64_t start = now();
+        const double start = secondsNow();
         p.host.process(0, buffer.data(), 4096 * kFrameBytes);
         callTimesAlone.push_back(millisecondsSince(start));
     }

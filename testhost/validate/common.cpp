@@ -76,18 +76,6 @@ char caseText[512];
 void setCurrentCase(const std::string& text) { snprintf(caseText, sizeof caseText, "%s", text.c_str()); }
 const char* currentCase() { return caseText; }
 
-int64_t now() {
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart;
-}
-
-double millisecondsSince(int64_t start) {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return (now() - start) * 1000.0 / static_cast<double>(f.QuadPart);
-}
-
 double percentile(std::vector<double> times, double p) {
     if (times.empty()) return 0;
     std::sort(times.begin(), times.end());

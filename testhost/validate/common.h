@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost/clock.h"
 #include "testhost/fxhost.h"
 #include "testhost/options.h"
 #include "testhost/validate/validate.h"
@@ -30,9 +31,7 @@ std::string hexOf(const std::vector<uint8_t>& bytes, size_t limit = 64);
 void setCurrentCase(const std::string& text);
 const char* currentCase();
 
-// Call times of FxProcessBuffer in milliseconds, and their summary.
-double millisecondsSince(int64_t start);
-int64_t now();
+// Call times of FxProcessBuffer in milliseconds (millisecondsSince), and their summary.
 std::string distributionText(std::vector<double> times, double budgetMs);
 double percentile(std::vector<double> times, double p);
 extern std::vector<double> callTimesAlone;  // from the audio group, for the soak's comparison

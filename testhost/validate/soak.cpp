@@ -47,7 +47,7 @@ DWORD WINAPI audioThread(LPVOID param) {
     for (int32_t a = 0; !soak->stop; a = (a + 1) % kSlots) {
         std::copy(input.begin(), input.end(), buffer.begin());
         soak->audioAt = "FxProcessBuffer";
-        const int64_t start = now();
+        const double start = secondsNow();
         soak->host->process(a, buffer.data(), 4096 * kFrameBytes);
         soak->times.push_back(millisecondsSince(start));
         soak->audioAt = "between buffers";
@@ -225,7 +225,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     HANDLE threads[] = {CreateThread(nullptr, 0, audioThread, &soak, 0, nullptr),
                         CreateThread(nullptr, 0, userThread, &soak, 0, nullptr),
                         CreateThread(nullptr, 0, watchdogThread, &soak, 0, nullptr)};
-    const int64_t start = now();
+    const double start = secondsNow();
     while (millisecondsSince(start) < options.seconds * 1000.0) {
         InterlockedIncrement(&soak.messageBeat);
         soak.messageAt = "its own loop";

@@ -305,21 +305,7 @@ TEST_F(PanelTest, PressOnTheBodyMovesThePanel) {
     const POINT body = {10, 170};  // outside every control
     SetCursorPos(before.left + body.x, before.top + body.y);
     PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(body.x, body.y));
-    struct Mover {
-        static DWORD WINAPI run(LPVOID target) {
-            Sleep(300);
-            POINT p;
-            GetCursorPos(&p);
-            SetCursorPos(p.x + 40, p.y + 20);
-            Sleep(200);
-            PostMessageA(static_cast<HWND>(target), WM_LBUTTONUP, 0, 0);
-            return 0;
-        }
-    };
-    HANDLE mover = CreateThread(nullptr, 0, Mover::run, panel, 0, nullptr);
-    while (MsgWaitForMultipleObjects(1, &mover, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) host.pump();
-    host.pump(200);
-    CloseHandle(mover);
+    moveCursorAndRelease(host, panel, 40, 20);
     const RECT after = windowRect(panel);
     EXPECT_EQ(after.left - before.left, 40);
     EXPECT_EQ(after.top - before.top, 20);

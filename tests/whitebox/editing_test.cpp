@@ -60,21 +60,7 @@ TEST_F(PanelEditTest, WheelOverTheBodyMovesThePanel) {
     SetCursorPos(before.left + body.x, before.top + body.y);
     PostMessageA(panelWindow, WM_MOUSEMOVE, 0, MAKELPARAM(body.x, body.y));
     PostMessageA(panelWindow, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
-    struct Mover {
-        static DWORD WINAPI run(LPVOID target) {
-            Sleep(300);
-            POINT p;
-            GetCursorPos(&p);
-            SetCursorPos(p.x + 30, p.y + 10);
-            Sleep(200);
-            PostMessageA(static_cast<HWND>(target), WM_LBUTTONUP, 0, 0);
-            return 0;
-        }
-    };
-    HANDLE mover = CreateThread(nullptr, 0, Mover::run, panelWindow, 0, nullptr);
-    while (MsgWaitForMultipleObjects(1, &mover, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) host->pump();
-    host->pump(200);
-    CloseHandle(mover);
+    moveCursorAndRelease(*host, panelWindow, 30, 10);
     RECT after;
     GetWindowRect(panelWindow, &after);
     EXPECT_EQ(after.left - before.left, 30);
