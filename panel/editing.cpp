@@ -22,6 +22,8 @@ const char (*editStrings)[kTextBytes];
 RECT editRect;
 DWORD(WINAPI* editTickCount)() = GetTickCount;
 
+int32_t clampEdit(int32_t value) { return value < editMin ? editMin : value > editMax ? editMax : value; }
+
 namespace {
 
 // By field number, which is the parameter number; ranges and defaults come
@@ -58,8 +60,6 @@ void beginEdit(int32_t field) {
     editRect = *f.rect;
     editValue = paramField(liveParams[panelAssignment], field);
 }
-
-int32_t clampEdit(int32_t value) { return value < editMin ? editMin : value > editMax ? editMax : value; }
 
 // The system moves the window until the release; then the panel takes the focus.
 void movePanel() {

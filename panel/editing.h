@@ -23,6 +23,9 @@ constexpr int32_t kValueListColumn = 30;
 // A press held longer than this on a field's arrows becomes a drag.
 constexpr DWORD kClickOrDragMs = 200;
 
+// The field's range: every value the panel produces passes through it.
+int32_t clampEdit(int32_t value);
+
 // Stores editValue into liveParams[editAssignment], applies it to the engine
 // under both locks, notifies 23 after them, reports it and redraws the field.
 // Any thread that edits: the panel's, the tracking thread.

@@ -136,7 +136,6 @@ void commitDragStep(int32_t step, LPARAM position) {
     mouseX = static_cast<int16_t>(LOWORD(position));
     mouseY = static_cast<int16_t>(HIWORD(position));
     editAssignment = panelAssignment;
-    const int64_t value = static_cast<int64_t>(editValue) + step;
-    editValue = static_cast<int32_t>(value < editMin ? editMin : value > editMax ? editMax : value);
+    editValue = clampEdit(editValue + step);  // a step is at most 40 either way
     commitEdit();
 }

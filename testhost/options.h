@@ -1,5 +1,6 @@
 #pragma once
 // Command-line values as a user thinks of them, turned into the plug-in's encodings.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@ struct PluginSettings {
     double durationRatio() const { return 1e8 / (static_cast<double>(tempo) * speed); }
     // Pitch change in semitones.
     double pitchShift() const;
+    // The five in parameter order (0 bypass .. 4 speed), as messages and blocks number them.
+    std::array<int32_t, 5> values() const { return {bypass, semitones, cents, tempo, speed}; }
 };
 
 struct RenderOptions {

@@ -35,10 +35,8 @@ std::vector<int32_t> stopAndDrain(FxHost& host, int32_t assignment) {
 
 namespace {
 void setLiveValues(FxHost& host, int32_t assignment, int32_t route, const PluginSettings& settings) {
-    const PluginSettings defaults;
-    const int32_t values[] = {settings.bypass, settings.semitones, settings.cents, settings.tempo, settings.speed};
-    const int32_t initial[] = {defaults.bypass, defaults.semitones, defaults.cents, defaults.tempo,
-                               defaults.speed};
+    const auto values = settings.values();
+    const auto initial = PluginSettings().values();
     for (int32_t n = 0; n < 5; ++n)
         if (values[n] != initial[n]) host.send(kMsgApplyLiveParam, assignment, route, n, 0, values[n]);
 }

@@ -29,8 +29,8 @@ std::vector<uint8_t> oneAssignmentBlock(uint32_t route, int32_t hostTag, const P
     memcpy(block.data(), kSignature, sizeof kSignature);
     putWord(block, 32, static_cast<int32_t>(route));
     putWord(block, 36, hostTag);
-    const int32_t values[] = {s.bypass, s.semitones, s.cents, s.tempo, s.speed};
-    for (size_t n = 0; n < 5; ++n) putWord(block, 40 + 4 * n, values[n]);
+    const auto values = s.values();
+    for (size_t n = 0; n < values.size(); ++n) putWord(block, 40 + 4 * n, values[n]);
     putWord(block, 60, -1);
     return block;
 }

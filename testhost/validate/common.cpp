@@ -14,7 +14,7 @@ void assignStrips(FxHost& host, int count) {
 }
 
 void setLive(FxHost& host, int32_t assignment, const PluginSettings& s) {
-    const int32_t values[] = {s.bypass, s.semitones, s.cents, s.tempo, s.speed};
+    const auto values = s.values();
     for (int32_t n = 0; n < 5; ++n) host.send(kMsgApplyLiveParam, assignment, assignment + 1, n, 0, values[n]);
 }
 

@@ -28,7 +28,10 @@ PluginSettings valuesOf(int32_t k) {  // distinct in every parameter for each sl
     return {k % 2, k, 10 * k, 5000 + 900 * k, 20000 - 900 * k};
 }
 
-std::vector<int32_t> paramWords(const PluginSettings& s) { return {s.bypass, s.semitones, s.cents, s.tempo, s.speed}; }
+std::vector<int32_t> paramWords(const PluginSettings& s) {
+    const auto values = s.values();
+    return {values.begin(), values.end()};
+}
 
 // The blocks the module writes are the fuzzer's starting inputs.
 void keepAsFuzzSeed(const char* name, const std::vector<uint8_t>& block) {
