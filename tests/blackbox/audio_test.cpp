@@ -5,7 +5,7 @@
 #include <random>
 
 #include "blackbox/blackbox.h"
-#include "testhost/rawengine.h"
+#include "fxhost/rawengine.h"
 
 namespace {
 constexpr int kBlock = 4096;

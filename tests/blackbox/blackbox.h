@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/messages.h"
-#include "testhost/fxhost.h"
-#include "testhost/render.h"
+#include "fxhost/fxhost.h"
+#include "fxhost/render.h"
 
 class PluginTest : public ::testing::Test {
 protected:

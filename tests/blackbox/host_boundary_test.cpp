@@ -1,5 +1,6 @@
 // What a host sees of the module's boundary: name, exports, stack, threads.
 #include "blackbox/blackbox.h"
+#include "tests/support/callstack.h"
 
 #include <tlhelp32.h>
 

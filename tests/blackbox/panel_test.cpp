@@ -5,9 +5,9 @@
 
 #include "blackbox/blackbox.h"
 #include "panel/layout.h"
-#include "testhost/panelhost.h"
-#include "testhost/panelpicture.h"
-#include "testhost/processinfo.h"
+#include "fxhost/panelhost.h"
+#include "tests/support/panelpicture.h"
+#include "fxhost/processinfo.h"
 
 namespace {
 

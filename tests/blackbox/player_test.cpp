@@ -7,9 +7,9 @@
 #include <string>
 
 #include "blackbox/blackbox.h"
-#include "testhost/menudriver.h"
-#include "testhost/player.h"
-#include "testhost/settingsfile.h"
+#include "fxhost/menudriver.h"
+#include "fxhost/player.h"
+#include "fxhost/settingsfile.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "blackbox/blackbox.h"
-#include "testhost/measure.h"
-#include "testhost/render.h"
+#include "fxhost/measure.h"
+#include "fxhost/render.h"
 
 TEST(RenderOptions, UserValuesBecomeTheParameterEncodings) {
     const struct {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "blackbox/blackbox.h"
-#include "testhost/panelhost.h"
-#include "testhost/panelpicture.h"
-#include "testhost/settingsfile.h"
+#include "fxhost/panelhost.h"
+#include "tests/support/panelpicture.h"
+#include "fxhost/settingsfile.h"
 
 namespace {
 

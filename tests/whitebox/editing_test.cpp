@@ -2,7 +2,7 @@
 // value list, the buttons; what reaches liveParams, storedParams, the engine,
 // the host and the picture. Suites named Panel* hold the display.
 #include "panel/editing.h"
-#include "testhost/menudriver.h"
+#include "fxhost/menudriver.h"
 #include "whitebox/paneledit.h"
 
 // Centre rows: 57 in the upper fields, 108 in the lower ones; the arrows

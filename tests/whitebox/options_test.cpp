@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/module.h"
-#include "testhost/menudriver.h"
+#include "fxhost/menudriver.h"
 #include "whitebox/paneledit.h"
 
 namespace {

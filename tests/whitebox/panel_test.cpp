@@ -4,8 +4,8 @@
 #include "host/assignments.h"
 #include "panel/layout.h"
 #include "panel/panel.h"
-#include "testhost/panelhost.h"
-#include "testhost/panelpicture.h"
+#include "fxhost/panelhost.h"
+#include "tests/support/panelpicture.h"
 #include "whitebox/whitebox.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "panel/layout.h"
 #include "panel/panel.h"
-#include "testhost/panelhost.h"
-#include "testhost/panelpicture.h"
+#include "fxhost/panelhost.h"
+#include "tests/support/panelpicture.h"
 #include "whitebox/whitebox.h"
 
 inline std::vector<int32_t> codesOf(const std::vector<Notification>& notes) {

@@ -12,8 +12,8 @@
 #include "presets/presetfile.h"
 #include "presets/presetformat.h"
 #include "presets/presetstore.h"
-#include "testhost/filedialogdriver.h"
-#include "testhost/settingsfile.h"
+#include "tests/support/filedialogdriver.h"
+#include "fxhost/settingsfile.h"
 #include "whitebox/paneledit.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "host/module.h"
 #include "params/engine.h"
 #include "params/paramset.h"
-#include "testhost/fxhost.h"
+#include "fxhost/fxhost.h"
 
 // Everything the host messages may change, for "changes nothing" checks.
 struct ModuleTables {

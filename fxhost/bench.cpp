@@ -1,0 +1,135 @@
+#include "fxhost/bench.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "host/messages.h"
+#include "fxhost/clock.h"
+#include "fxhost/fxhost.h"
+#include "fxhost/options.h"
+#include "fxhost/rawengine.h"
+#include "fxhost/render.h"
+
+namespace {
+constexpr int32_t kBlockFrames = 4096;
+
+struct BenchCase {
+    const char* name;
+    PluginSettings settings;
+};
+
+PluginSettings with(int32_t semitones, int32_t tempo, int32_t speed) {
+    PluginSettings s;
+    s.semitones = semitones;
+    s.tempo = tempo;
+    s.speed = speed;
+    return s;
+}
+
+const BenchCase kCases[] = {
+    {"tempo 150", with(12, 15000, 10000)},
+    {"tempo 50", with(12, 5000, 10000)},
+    {"+3 semitones", with(15, 10000, 10000)},
+    {"speed 125", with(12, 10000, 12500)},
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+struct Row {
+    double pluginFps, rawFps;
+    bool identical;
+};
+
+// One case: `assignments` engines on each side, fed in turn block by block as
+// a host's audio thread feeds its tracks; the two sides alternate which goes
+// first from block to block.
+bool benchCase(const std::string& plugin, const std::vector<int32_t>& recording, int32_t sampleRate,
+               int repetitions, int assignments, const PluginSettings& settings, Row& row) {
+    FxHostOptions options;
+    options.sampleRate = sampleRate;
+    FxHost host(options);
+    if (!host.load(plugin)) return false;
+    host.init();
+    std::vector<std::unique_ptr<RawEngine>> raw;
+    for (int a = 0; a < assignments; ++a) {
+        startAssignment(host, 100 + a, settings);
+        raw.push_back(std::make_unique<RawEngine>());
+        raw.back()->start(sampleRate, settings);
+    }
+
+    std::vector<int32_t> pluginBuffer(kHostBufferBytes / 4), rawBuffer(kHostBufferBytes / 4);
+    std::vector<double> pluginFps, rawFps;
+    row.identical = true;
+    const size_t frames = recording.size() / 2;
+    // Repetition 0 warms caches and clocks and is not counted.
+    for (int r = 0; r <= repetitions; ++r) {
+        double pluginTime = 0, rawTime = 0;
+        size_t fed = 0;
+        for (size_t at = 0, block = 0; at + kBlockFrames <= frames; at += kBlockFrames, ++block) {
+            const int32_t* source = recording.data() + 2 * at;
+            for (int a = 0; a < assignments; ++a) {
+                int32_t pluginFrames = 0, rawFrames = 0;
+                auto runPlugin = [&] {
+                    memcpy(pluginBuffer.data(), source, kBlockFrames * 8);
+                    const double t0 = secondsNow();
+                    pluginFrames = host.process(a, pluginBuffer.data(), kBlockFrames * 8) / 8;
+                    pluginTime += secondsNow() - t0;
+                };
+                auto runRaw = [&] {
+                    memcpy(rawBuffer.data(), source, kBlockFrames * 8);
+                    const double t0 = secondsNow();
+                    rawFrames = raw[a]->process(rawBuffer.data(), kBlockFrames);
+                    rawTime += secondsNow() - t0;
+                };
+                if (block % 2) {
+                    runRaw();
+                    runPlugin();
+                } else {
+                    runPlugin();
+                    runRaw();
+                }
+                if (pluginFrames != rawFrames ||
+                    memcmp(pluginBuffer.data(), rawBuffer.data(), static_cast<size_t>(pluginFrames) * 8) != 0)
+                    row.identical = false;
+            }
+            fed += kBlockFrames * static_cast<size_t>(assignments);
+        }
+        if (r == 0) continue;
+        pluginFps.push_back(fed / pluginTime);
+        rawFps.push_back(fed / rawTime);
+    }
+    host.shutdown();
+    row.pluginFps = median(pluginFps);
+    row.rawFps = median(rawFps);
+    return true;
+}
+}  // namespace
+
+bool runBenchmark(const std::string& plugin, const std::vector<int32_t>& recording, int32_t sampleRate,
+                  int repetitions) {
+    printf("%-14s %11s %14s %14s %8s %9s %9s\n", "case", "assignments", "plug-in fps", "raw fps", "ratio",
+           "realtime", "identical");
+    bool allIdentical = true;
+    for (int assignments : {1, 16}) {
+        for (const BenchCase& c : kCases) {
+            Row row;
+            if (!benchCase(plugin, recording, sampleRate, repetitions, assignments, c.settings, row)) {
+                fprintf(stderr, "fxhost bench: cannot load %s\n", plugin.c_str());
+                return false;
+            }
+            allIdentical = allIdentical && row.identical;
+            printf("%-14s %11d %14.0f %14.0f %8.3f %8.1fx %9s\n", c.name, assignments, row.pluginFps, row.rawFps,
+                   row.pluginFps / row.rawFps, row.pluginFps / sampleRate, row.identical ? "yes" : "NO");
+            fflush(stdout);
+        }
+    }
+    return allIdentical;
+}

@@ -1,0 +1,244 @@
+// fxhost.exe: drives a plug-in DLL from the command line as a host would.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/messages.h"
+#include "fxhost/fxhost.h"
+#include "fxhost/bench.h"
+#include "fxhost/measure.h"
+#include "fxhost/panelhost.h"
+#include "fxhost/player.h"
+#include "fxhost/render.h"
+#include "fxhost/screen.h"
+#include "fxhost/settingsfile.h"
+#include "fxhost/validate/validate.h"
+
+namespace {
+
+int usage() {
+    fprintf(stderr,
+            "usage: fxhost validate [DLL] [--level N] [--seconds S] [--seed K] [--only GROUP] [--baseline DLL|none]\n"
+            "                                                       the host protocol checked: life cycle, audio, a\n"
+            "                                                       soak, state and fuzzing; a table and N passed, N failed\n"
+            "       fxhost render IN OUT [options] [--plugin DLL]   raw little-endian stereo 32-bit frames\n"
+            "       fxhost render --check [options]                 validate the options only\n"
+            "       fxhost measure IN OUT [options]                 durations, expected and measured duration ratio\n"
+            "                                                       and pitch shift of a rendering with those options\n"
+            "       fxhost bench IN [--rate HZ] [--reps N] [--plugin DLL]   plug-in against raw SoundTouch\n"
+            "       fxhost panel [--assignment N] [options] [--screenshot FILE.png] [--save-settings FILE]\n"
+            "                    [--plugin DLL]                     opens the panel as a host does and runs until\n"
+            "                                                       it is closed, or writes what the screen shows\n"
+            "                                                       of it; then saves the assignment's settings\n"
+            "                                                       block (the form --settings reads) to FILE\n"
+            "       fxhost play IN [options] [--loop] [--out FILE] [--device N] [--automation] [--plugin DLL]\n"
+            "                                                       plays raw frames through the plug-in with its\n"
+            "                                                       panel open, on the audio device or into FILE\n"
+            "options:\n%s"
+            "play's own:\n%s",
+            kRenderOptionsHelp, kPlayerOptionsHelp);
+    return 2;
+}
+
+
+// Takes "NAME VALUE" out of the arguments after the command; `fallback` when it is not there.
+std::string takeOption(int& argc, char** argv, const char* name, const std::string& fallback) {
+    for (int k = 2; k + 1 < argc; ++k) {
+        if (strcmp(argv[k], name) == 0) {
+            const std::string value = argv[k + 1];
+            for (int j = k; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+            argc -= 2;
+            return value;
+        }
+    }
+    return fallback;
+}
+
+std::string takePluginOption(int& argc, char** argv) {
+    return takeOption(argc, argv, "--plugin", FxHost::defaultPluginPath());
+}
+
+// The reference plug-in of the same runtime, built beside fxhost.exe.
+std::string besideThisProgram(const char* name) {
+    const std::string plugin = FxHost::defaultPluginPath();
+    return plugin.substr(0, plugin.size() - strlen("clwm.dll")) + name;
+}
+
+bool parseCount(const std::string& text, long low, long high, long& value) {
+    char* end = nullptr;
+    value = strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && value >= low && value <= high;
+}
+
+int validate(int argc, char** argv) {
+    ValidateOptions options;
+    options.baseline = takeOption(argc, argv, "--baseline", besideThisProgram("nullfx.dll"));
+    options.only = takeOption(argc, argv, "--only", "");
+    long level, seconds, seed;
+    const bool ok = parseCount(takeOption(argc, argv, "--level", "1"), 1, 3, level) &&
+                    parseCount(takeOption(argc, argv, "--seconds", "20"), 1, 86400, seconds) &&
+                    parseCount(takeOption(argc, argv, "--seed", "1"), 0, 0x7FFFFFFF, seed);
+    if (!ok || argc > 3) {
+        fprintf(stderr, "usage: fxhost validate [PLUGIN.dll] [--level 1..3] [--seconds S] [--seed K] [--only GROUP] "
+                        "[--baseline DLL|none]\n");
+        return 2;
+    }
+    options.plugin = argc == 3 ? argv[2] : FxHost::defaultPluginPath();
+    options.level = static_cast<int>(level);
+    options.seconds = static_cast<int>(seconds);
+    options.seed = static_cast<uint32_t>(seed);
+    return runValidation(options);
+}
+
+int render(int argc, char** argv) {
+    const std::string plugin = takePluginOption(argc, argv);
+    const bool checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
+    const int firstOption = checkOnly ? 3 : 4;
+    if (!checkOnly && argc < 4) return usage();
+    RenderOptions options;
+    std::string error;
+    if (!parseRenderOptions(argc, argv, firstOption, options, error)) {
+        fprintf(stderr, "fxhost render: %s\n", error.c_str());
+        return 2;
+    }
+    if (checkOnly) return 0;
+    RenderCounts counts;
+    if (!renderFile(plugin, argv[2], argv[3], options, counts, error)) {
+        fprintf(stderr, "fxhost render: %s\n", error.c_str());
+        return 1;
+    }
+    printf("frames in %lld, frames out %lld, ratio %.6f (expected %.6f)\n", static_cast<long long>(counts.framesIn),
+           static_cast<long long>(counts.framesOut),
+           counts.framesIn ? static_cast<double>(counts.framesOut) / counts.framesIn : 0.0,
+           options.settings.bypass ? 1.0 : options.settings.durationRatio());
+    return 0;
+}
+
+int measure(int argc, char** argv) {
+    RenderOptions options;
+    std::string error;
+    if (argc < 4 || !parseRenderOptions(argc, argv, 4, options, error)) return usage();
+    std::vector<int32_t> in, out;
+    if (!readFrames(argv[2], in) || !readFrames(argv[3], out) || in.empty()) {
+        fprintf(stderr, "fxhost measure: cannot read %s and %s\n", argv[2], argv[3]);
+        return 1;
+    }
+    const double rate = options.sampleRate;
+    const PluginSettings& settings = options.settings;
+    printf("%.3f %.3f %.4f %.4f %.2f %.2f\n", in.size() / 2 / rate, out.size() / 2 / rate,
+           settings.bypass ? 1.0 : settings.durationRatio(), static_cast<double>(out.size()) / in.size(),
+           settings.bypass ? 0.0 : settings.pitchShift(), measurePitchShift(in, out, options.sampleRate));
+    return 0;
+}
+
+int bench(int argc, char** argv) {
+    const std::string plugin = takePluginOption(argc, argv);
+    // --reps is the benchmark's own; the rest are render options.
+    const int repetitions = std::max(1, atoi(takeOption(argc, argv, "--reps", "7").c_str()));
+    RenderOptions options;
+    std::string error;
+    if (argc < 3 || !parseRenderOptions(argc, argv, 3, options, error)) return usage();
+    std::vector<int32_t> recording;
+    if (!readFrames(argv[2], recording) || recording.empty()) {
+        fprintf(stderr, "fxhost bench: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    return runBenchmark(plugin, recording, options.sampleRate, repetitions) ? 0 : 1;
+}
+
+// Time for the panel's window to reach the screen before it is photographed.
+constexpr DWORD kScreenSettleMs = 500;
+
+int panel(int argc, char** argv) {
+    const std::string plugin = takePluginOption(argc, argv);
+    const std::string screenshot = takeOption(argc, argv, "--screenshot", "");
+    const std::string saveTo = takeOption(argc, argv, "--save-settings", "");
+    const std::string assignmentText = takeOption(argc, argv, "--assignment", "0");
+    char* end = nullptr;
+    const long assignment = strtol(assignmentText.c_str(), &end, 10);
+    if (*end != '\0' || assignment < 0 || assignment > 15) {
+        fprintf(stderr, "fxhost panel: --assignment takes an index from 0 to 15\n");
+        return 2;
+    }
+    RenderOptions options;
+    std::string error;
+    if (!parseRenderOptions(argc, argv, 2, options, error)) {
+        fprintf(stderr, "fxhost panel: %s\n", error.c_str());
+        return 2;
+    }
+    FxHost host;
+    if (!host.load(plugin)) {
+        fprintf(stderr, "fxhost panel: cannot load %s or resolve its exports by ordinal\n", plugin.c_str());
+        return 1;
+    }
+    host.init();
+    const int32_t index = static_cast<int32_t>(assignment);
+    const bool accepted = options.settingsBlock.empty() ? openPanelAsHost(host, index, options.settings)
+                                                        : openPanelAsHost(host, index, options.settingsBlock);
+    if (!accepted) {
+        fprintf(stderr, "fxhost panel: the plug-in refused %s\n", options.blockSource.c_str());
+        return 1;
+    }
+    const HWND window = findPanelWindow();
+    if (!window) {
+        fprintf(stderr, "fxhost panel: the plug-in opened no panel\n");
+        return 1;
+    }
+    if (screenshot.empty()) {
+        while (IsWindow(window)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+            host.pump();
+        }
+    } else {
+        host.pump(kScreenSettleMs);
+        RECT rect;
+        GetWindowRect(window, &rect);
+        if (!savePng(captureScreen(rect), screenshot)) {
+            fprintf(stderr, "fxhost panel: cannot write %s\n", screenshot.c_str());
+            return 1;
+        }
+        printf("%s: %ld x %ld\n", screenshot.c_str(), rect.right - rect.left, rect.bottom - rect.top);
+    }
+    if (!saveTo.empty()) {
+        const std::vector<uint8_t> block = saveSettings(host, index);
+        if (block.empty() || !writeFileBytes(saveTo, block)) {
+            fprintf(stderr, "fxhost panel: cannot save the settings to %s\n", saveTo.c_str());
+            return 1;
+        }
+        printf("saved the settings of assignment %d to %s\n", index, saveTo.c_str());
+    }
+    return 0;
+}
+
+int play(int argc, char** argv) {
+    PlayerOptions options;
+    std::string error;
+    if (!parsePlayerOptions(argc, argv, 2, options, error)) {
+        fprintf(stderr, "fxhost play: %s\n", error.c_str());
+        return 2;
+    }
+    PlayerResult result;
+    if (!playFile(options, result, error)) {
+        fprintf(stderr, "fxhost play: %s\n", error.c_str());
+        return 1;
+    }
+    printf("frames in %lld, frames out %lld\n", static_cast<long long>(result.framesIn),
+           static_cast<long long>(result.framesOut));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string command = argv[1];
+    if (command == "validate") return validate(argc, argv);
+    if (command == "render") return render(argc, argv);
+    if (command == "measure") return measure(argc, argv);
+    if (command == "bench") return bench(argc, argv);
+    if (command == "panel") return panel(argc, argv);
+    if (command == "play") return play(argc, argv);
+    return usage();
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fxhost/options.h"
+
+class FxHost;
+
+// Message 8 for a mixer strip on `route`, one message 104 for each parameter
+// that differs from its default (it sets and applies the value live, as a
+// host's automation playback does), then message 2. Returns the assignment.
+int32_t startAssignment(FxHost& host, int32_t route, const PluginSettings& settings);
+// As above with the options' settings block, when there is one, restored by
+// message 10 in place of the messages 104. -1 when the plug-in refused it.
+int32_t startAssignment(FxHost& host, int32_t route, const RenderOptions& options);
+
+// Message 3, then buffers holding less than a frame, which feed nothing and
+// take back what the engine has ready, until it has nothing more (a bypassed
+// buffer comes back as it went in, less than a frame, which also ends it).
+std::vector<int32_t> stopAndDrain(FxHost& host, int32_t assignment);
+
+struct RenderCounts {
+    int64_t framesIn = 0;
+    int64_t framesOut = 0;
+};
+
+// Plays a file of raw little-endian stereo 32-bit frames through assignment 0
+// of the plug-in as a host plays a track, and writes what comes back.
+bool renderFile(const std::string& plugin, const std::string& inPath, const std::string& outPath,
+                const RenderOptions& options, RenderCounts& counts, std::string& error);

@@ -1,0 +1,208 @@
+// The audio path against the host contract: every rate, buffer size and
+// parameter end; nothing written outside the buffer or past what the
+// plug-in reports; the duration ratio over long runs; silence; Bypass.
+#include <windows.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+
+#include "host/messages.h"
+#include "fxhost/render.h"
+#include "fxhost/validate/common.h"
+
+namespace {
+
+constexpr uint32_t kPattern = 0x5A5A5A5Au;
+constexpr size_t kPage = 4096;
+constexpr size_t kCanaryBytes = 4096;
+constexpr double kRealTimeBudgetMs = 4096 * 1000.0 / 44100;  // 92.9 ms
+
+// A host buffer whose end touches a page that may not be touched, or, when
+// larger than the contract's, that is followed by a canary.
+class GuardedBuffer {
+public:
+    explicit GuardedBuffer(size_t bytes) : bytes_(bytes) {
+        const size_t spare = bytes <= static_cast<size_t>(kHostBufferBytes) ? kPage : kCanaryBytes;
+        const size_t reserved = (bytes + spare + kPage - 1) / kPage * kPage + kPage;
+        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, reserved, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        guarded_ = bytes % kPage == 0 && bytes <= static_cast<size_t>(kHostBufferBytes);
+        const size_t offset = guarded_ ? reserved - kPage - bytes : 0;
+        data_ = base_ + offset;
+        DWORD old;
+        if (guarded_) VirtualProtect(base_ + reserved - kPage, kPage, PAGE_NOACCESS, &old);
+        canary_ = guarded_ ? nullptr : data_ + bytes;
+        reserved_ = reserved;
+    }
+    ~GuardedBuffer() { VirtualFree(base_, 0, MEM_RELEASE); }
+    int32_t* samples() { return reinterpret_cast<int32_t*>(data_); }
+    size_t bytes() const { return bytes_; }
+    // The input's first `inBytes` (none for a negative count), the pattern after them.
+    void fill(const std::vector<int32_t>& input, int32_t inBytes) {
+        for (size_t k = 0; k < bytes_ / 4; ++k) samples()[k] = kPattern;
+        const size_t count = inBytes > 0 ? static_cast<size_t>(inBytes) : 0;
+        memcpy(data_, input.data(), std::min({bytes_, input.size() * 4, count}));
+        if (canary_) memset(canary_, 0xA5, kCanaryBytes);
+    }
+    // Untouched from `from` to the end, canary included.
+    bool untouchedFrom(size_t from) const {
+        for (size_t k = (from + 3) / 4 * 4; k + 4 <= bytes_; k += 4)
+            if (*reinterpret_cast<const uint32_t*>(data_ + k) != kPattern) return false;
+        if (canary_)
+            for (size_t k = 0; k < kCanaryBytes; ++k)
+                if (canary_[k] != 0xA5) return false;
+        return true;
+    }
+
+private:
+    size_t bytes_, reserved_ = 0;
+    uint8_t *base_, *data_, *canary_ = nullptr;
+    bool guarded_ = false;
+};
+
+const PluginSettings kEnds[] = {
+    {0, 12, 100, 10000, 10000}, {0, 12, 100, 5000, 5000}, {0, 12, 100, 20000, 20000},
+    {0, 0, 0, 10000, 10000},    {0, 24, 200, 10000, 10000}, {1, 12, 100, 5000, 5000},
+};
+
+struct Plugin {
+    explicit Plugin(const ValidateOptions& options, int32_t rate = 44100) : host(hostOptions(rate)) {
+        ok = host.load(options.plugin);
+        if (!ok) return;
+        host.init();
+        assignStrips(host, 1);
+        host.block().runMode = 1;
+    }
+    static FxHostOptions hostOptions(int32_t rate) {
+        FxHostOptions o;
+        o.sampleRate = rate;
+        return o;
+    }
+    FxHost host;
+    bool ok;
+};
+
+// One call with `inBytes` in a buffer of `capacity`: the output stays in it.
+std::string checkCall(FxHost& host, GuardedBuffer& buffer, int32_t inBytes, const std::vector<int32_t>& input) {
+    buffer.fill(input, inBytes);
+    const std::vector<int32_t> before(buffer.samples(), buffer.samples() + buffer.bytes() / 4);
+    const int32_t out = host.process(0, buffer.samples(), inBytes);
+    char why[160] = "";
+    if (inBytes < 0) {
+        if (!std::equal(before.begin(), before.end(), buffer.samples()))
+            snprintf(why, sizeof why, "a count of %d changed the buffer", inBytes);
+        return why;
+    }
+    if (out < 0 || static_cast<size_t>(out) > buffer.bytes())
+        snprintf(why, sizeof why, "%d bytes reported back from a buffer of %zu", out, buffer.bytes());
+    else if (!buffer.untouchedFrom(std::max<size_t>(out, inBytes)))
+        snprintf(why, sizeof why, "bytes written past the %d reported (%d handed in)", out, inBytes);
+    return why;
+}
+
+void rateCases(const ValidateOptions& options, Report& report) {
+    const int32_t rates[] = {8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
+    for (int32_t rate : rates) {
+        char name[96];
+        snprintf(name, sizeof name, "rate %d, then %d while playing", rate, rates[(rate / 1000) % 10]);
+        setCurrentCase(name);
+        Plugin p(options);
+        p.host.send(kMsgSampleRate, rate);
+        p.host.send(kMsgStartProcessing, 0);
+        GuardedBuffer buffer(kHostBufferBytes);
+        const std::vector<int32_t> input = tone(2048, 440, rate);
+        std::string why;
+        for (int k = 0; k < 8 && why.empty(); ++k) {
+            if (k == 4) p.host.send(kMsgSampleRate, rates[(rate / 1000) % 10]);
+            why = checkCall(p.host, buffer, 2048 * kFrameBytes, input);
+        }
+        p.host.send(kMsgStopProcessing, 0);
+        report.check(why.empty(), std::string(name) + ": " + why);
+    }
+}
+
+void bufferCases(const ValidateOptions& options, Report& report) {
+    const int32_t sizes[] = {0, 1, 64, 137, 512, 4096, 20480, 20481, 65536};
+    Plugin p(options);
+    p.host.send(kMsgStartProcessing, 0);
+    for (const PluginSettings& s : kEnds) {
+        setLive(p.host, 0, s);
+        for (int32_t frames : sizes) {
+            char name[160];
+            snprintf(name, sizeof name, "%d frames, %s", frames, settingsText(s).c_str());
+            setCurrentCase(name);
+            GuardedBuffer buffer(std::max<size_t>(kHostBufferBytes, static_cast<size_t>(frames) * kFrameBytes));
+            const std::vector<int32_t> input = tone(frames, 330, 44100);
+            std::string why;
+            for (int k = 0; k < 4 && why.empty(); ++k) why = checkCall(p.host, buffer, frames * kFrameBytes, input);
+            report.check(why.empty(), std::string(name) + ": " + why);
+        }
+    }
+    const int32_t odd[] = {7, 4099, kHostBufferBytes - 1, -8, INT32_MIN};
+    for (int32_t bytes : odd) {
+        char name[64];
+        snprintf(name, sizeof name, "a byte count of %d", bytes);
+        setCurrentCase(name);
+        GuardedBuffer buffer(kHostBufferBytes);
+        const std::string why = checkCall(p.host, buffer, bytes, tone(20480, 330, 44100));
+        report.check(why.empty(), std::string(name) + ": " + why);
+    }
+    p.host.send(kMsgStopProcessing, 0);
+}
+
+// Inside the contract's rule (frames in x ratio <= 20480), all that goes in comes out, scaled.
+void durationCases(const ValidateOptions& options, Report& report) {
+    const int seconds = options.level >= 2 ? 30 : 6;
+    for (const PluginSettings& s : kEnds) {
+        const double ratio = durationRatio(s);
+        const int block = std::min(4096, static_cast<int>(20480 / ratio));
+        char name[160];
+        snprintf(name, sizeof name, "%d s in blocks of %d, %s", seconds, block, settingsText(s).c_str());
+        setCurrentCase(name);
+        Plugin p(options);
+        setLive(p.host, 0, s);
+        p.host.send(kMsgStartProcessing, 0);
+        const std::vector<int32_t> input = tone(44100 * seconds, 440, 44100);
+        const std::vector<int32_t> out = playThrough(p.host, 0, input, block);
+        const double expected = input.size() / 2 * ratio, got = out.size() / 2.0;
+        char why[256];
+        snprintf(why, sizeof why, "%s: %.0f frames out, %.0f expected", name, got, expected);
+        report.check(std::abs(got - expected) <= 8192, why);  // within the engine's latency
+        if (s.bypass) report.check(out == input, std::string(name) + ": bypassed audio is not bit-identical");
+    }
+    setCurrentCase("silence at tempo 150");
+    Plugin p(options);
+    setLive(p.host, 0, {0, 12, 100, 15000, 10000});
+    p.host.send(kMsgStartProcessing, 0);
+    const std::vector<int32_t> out = playThrough(p.host, 0, tone(88200, 0, 44100), 4096);
+    bool silent = !out.empty();
+    for (int32_t v : out) silent = silent && v == 0;
+    report.check(silent, "silence in at tempo 150 does not give silence out");
+}
+
+void callTimes(const ValidateOptions& options, Report& report) {
+    setCurrentCase("call times alone");
+    Plugin p(options);
+    setLive(p.host, 0, {0, 14, 100, 12000, 10000});
+    p.host.send(kMsgStartProcessing, 0);
+    std::vector<int32_t> buffer(kHostBufferBytes / 4);
+    const std::vector<int32_t> input = tone(4096, 440, 44100);
+    callTimesAlone.clear();
+    for (int k = 0; k < (options.level >= 2 ? 10000 : 2000); ++k) {
+        std::copy(input.begin(), input.end(), buffer.begin());
+        const double start = secondsNow();
+        p.host.process(0, buffer.data(), 4096 * kFrameBytes);
+        callTimesAlone.push_back(millisecondsSince(start));
+    }
+    report.figure("FxProcessBuffer alone, 4096 frames at 44100 Hz: " + distributionText(callTimesAlone, kRealTimeBudgetMs));
+}
+
+}  // namespace
+
+void validateAudio(const ValidateOptions& options, Report& report) {
+    report.begin("audio");
+    rateCases(options, report);
+    bufferCases(options, report);
+    durationCases(options, report);
+    callTimes(options, report);
+}

@@ -1,0 +1,96 @@
+#include "fxhost/validate/common.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "host/messages.h"
+#include "fxhost/render.h"
+
+void assignStrips(FxHost& host, int count) {
+    for (int k = 0; k < count; ++k) host.send(kMsgAssign, kStripTag, k + 1);
+}
+
+void setLive(FxHost& host, int32_t assignment, const PluginSettings& s) {
+    const auto values = s.values();
+    for (int32_t n = 0; n < 5; ++n) host.send(kMsgApplyLiveParam, assignment, assignment + 1, n, 0, values[n]);
+}
+
+std::vector<int32_t> tone(int frames, double hz, double rate) {
+    std::vector<int32_t> samples(2 * static_cast<size_t>(frames), 0);
+    if (hz <= 0) return samples;
+    for (int k = 0; k < frames; ++k)
+        samples[2 * k] = samples[2 * k + 1] = static_cast<int32_t>(8e8 * std::sin(2 * 3.14159265358979 * hz * k / rate));
+    return samples;
+}
+
+std::vector<int32_t> playThrough(FxHost& host, int32_t assignment, const std::vector<int32_t>& input, int block) {
+    std::vector<int32_t> out, buffer(kHostBufferBytes / 4);
+    for (size_t at = 0; at < input.size(); at += 2 * static_cast<size_t>(block)) {
+        const size_t count = std::min(input.size() - at, 2 * static_cast<size_t>(block));
+        std::copy(input.begin() + at, input.begin() + at + count, buffer.begin());
+        const int32_t bytes = host.process(assignment, buffer.data(), static_cast<int32_t>(count * 4));
+        if (bytes > 0 && bytes <= kHostBufferBytes) out.insert(out.end(), buffer.begin(), buffer.begin() + bytes / 4);
+    }
+    const std::vector<int32_t> tail = stopAndDrain(host, assignment);
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+double durationRatio(const PluginSettings& s) { return s.bypass ? 1.0 : s.durationRatio(); }
+
+std::string settingsText(const PluginSettings& s) {
+    char text[96];
+    snprintf(text, sizeof text, "bypass %d semitones %d cents %d tempo %d speed %d", s.bypass, s.semitones, s.cents,
+             s.tempo, s.speed);
+    return text;
+}
+
+PluginSettings randomSettings(Random& random) {
+    PluginSettings s;
+    s.bypass = static_cast<int32_t>(random() % 4 == 0);
+    s.semitones = static_cast<int32_t>(random() % 25);
+    s.cents = static_cast<int32_t>(random() % 201);
+    s.tempo = 5000 + static_cast<int32_t>(random() % 15001);
+    s.speed = 5000 + static_cast<int32_t>(random() % 15001);
+    return s;
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes, size_t limit) {
+    std::string text;
+    char pair[4];
+    for (size_t k = 0; k < bytes.size() && k < limit; ++k) {
+        snprintf(pair, sizeof pair, "%02x", bytes[k]);
+        text += pair;
+    }
+    if (bytes.size() > limit) text += "...";
+    return text;
+}
+
+namespace {
+char caseText[512];
+}
+
+void setCurrentCase(const std::string& text) { snprintf(caseText, sizeof caseText, "%s", text.c_str()); }
+const char* currentCase() { return caseText; }
+
+double percentile(std::vector<double> times, double p) {
+    if (times.empty()) return 0;
+    std::sort(times.begin(), times.end());
+    const size_t k = std::min(times.size() - 1, static_cast<size_t>(p / 100.0 * (times.size() - 1) + 0.5));
+    return times[k];
+}
+
+std::string distributionText(std::vector<double> times, double budgetMs) {
+    size_t over = 0;
+    for (double t : times) over += t > budgetMs;
+    char text[256];
+    snprintf(text, sizeof text, "%zu calls: median %.3f ms, 99th %.3f, 99.9th %.3f, max %.3f; %zu over %.1f ms",
+             times.size(), percentile(times, 50), percentile(times, 99), percentile(times, 99.9),
+             percentile(times, 100), over, budgetMs);
+    return text;
+}
+
+std::vector<double> callTimesAlone;

@@ -1,0 +1,37 @@
+#pragma once
+// What the validator's groups share: the host's side of the protocol and
+// reproducible random input.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fxhost/clock.h"
+#include "fxhost/fxhost.h"
+#include "fxhost/options.h"
+#include "fxhost/validate/validate.h"
+
+constexpr int kFrameBytes = 8;
+constexpr int32_t kStripTag = 3;
+
+// Message 8 for assignments 0..count-1, each on route k + 1.
+void assignStrips(FxHost& host, int count);
+// The five parameters live through message 104.
+void setLive(FxHost& host, int32_t assignment, const PluginSettings& s);
+// Interleaved stereo: a sine at `hz`, or silence.
+std::vector<int32_t> tone(int frames, double hz, double rate);
+// Feeds `input` in buffers of `block` frames (host buffer of 163840 bytes),
+// then message 3 and the drained tail; returns every frame that came back.
+std::vector<int32_t> playThrough(FxHost& host, int32_t assignment, const std::vector<int32_t>& input, int block);
+double durationRatio(const PluginSettings& s);  // 1 while bypassed
+std::string settingsText(const PluginSettings& s);
+PluginSettings randomSettings(Random& random);
+std::string hexOf(const std::vector<uint8_t>& bytes, size_t limit = 64);
+
+// Where a crash would leave the validator: printed by its exception filter.
+void setCurrentCase(const std::string& text);
+const char* currentCase();
+
+// Call times of FxProcessBuffer in milliseconds (millisecondsSince), and their summary.
+std::string distributionText(std::vector<double> times, double budgetMs);
+double percentile(std::vector<double> times, double p);
+extern std::vector<double> callTimesAlone;  // from the audio group, for the soak's comparison

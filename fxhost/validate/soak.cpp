@@ -1,0 +1,313 @@
+// Sixteen assignments fed in turn by the host's audio thread while the
+// message thread sends automation, settings and sample rates and a user
+// works the panel. A watchdog ends the run if a thread stops moving; at the
+// end the stored values must match what reached them, and the values in
+// force must be heard.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/messages.h"
+#include "fxhost/menudriver.h"
+#include "fxhost/render.h"
+#include "fxhost/settingsfile.h"
+#include "fxhost/validate/common.h"
+
+namespace {
+
+constexpr DWORD kStuckMs = 10000;
+constexpr double kRealTimeBudgetMs = 4096 * 1000.0 / 44100;
+constexpr int kSlots = 16;
+
+struct Soak {
+    FxHost* host;
+    volatile LONG stop = 0;
+    volatile LONG audioBeat = 0, messageBeat = 0;
+    const char* volatile audioAt = "starting";
+    const char* volatile messageAt = "starting";
+    std::vector<double> times;
+    volatile LONG releaseAt = 0;  // tick count at which the user lets a held press go; 0: none
+    HWND panel = nullptr;
+    uint32_t userSeed;
+    LONG menusAnswered = 0;
+    LONG clicksToEnd = 0;
+    // Edits and menus the plug-in reported, counted as they arrive; the
+    // points of the panel that led to them are tried again more often.
+    volatile LONG reactions = 0;
+    LONG reactionsSeen = 0;
+    POINT lastInput = {-1, -1};
+    std::vector<POINT> livelyPoints;
+};
+
+DWORD WINAPI audioThread(LPVOID param) {
+    auto* soak = static_cast<Soak*>(param);
+    std::vector<int32_t> buffer(kHostBufferBytes / 4);
+    const std::vector<int32_t> input = tone(4096, 220, 44100);
+    for (int32_t a = 0; !soak->stop; a = (a + 1) % kSlots) {
+        std::copy(input.begin(), input.end(), buffer.begin());
+        soak->audioAt = "FxProcessBuffer";
+        const double start = secondsNow();
+        soak->host->process(a, buffer.data(), 4096 * kFrameBytes);
+        soak->times.push_back(millisecondsSince(start));
+        soak->audioAt = "between buffers";
+        InterlockedIncrement(&soak->audioBeat);
+    }
+    return 0;
+}
+
+// Answers the menus the panel opens (a choice or Esc) and lets held presses go.
+DWORD WINAPI userThread(LPVOID param) {
+    auto* soak = static_cast<Soak*>(param);
+    Random random(soak->userSeed);
+    LONG beat = -1;
+    DWORD beatSince = GetTickCount();
+    while (!soak->stop) {
+        Sleep(30);
+        // The panel follows the cursor (a move begun by the wheel over its
+        // body) or waits for a click: a user clicks.
+        if (soak->messageBeat != beat) {
+            beat = soak->messageBeat;
+            beatSince = GetTickCount();
+        } else if (GetTickCount() - beatSince > 700 && !findShownMenu()) {
+            PostMessageA(soak->panel, WM_LBUTTONUP, 0, 0);
+            InterlockedIncrement(&soak->clicksToEnd);
+            beatSince = GetTickCount();
+        }
+        const LONG release = soak->releaseAt;
+        if (release && static_cast<LONG>(GetTickCount()) - release >= 0) {
+            InterlockedExchange(&soak->releaseAt, 0);
+            PostMessageA(soak->panel, WM_LBUTTONUP, 0, 0);
+        }
+        HWND menu = findShownMenu();
+        if (!menu) continue;
+        Sleep(20);
+        HMENU items = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+        const int count = GetMenuItemCount(items);
+        RECT r;
+        if (count > 0 && random() % 2 && GetMenuItemRect(nullptr, items, static_cast<int>(random() % count), &r)) {
+            const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            PostMessageA(menu, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            PostMessageA(menu, WM_LBUTTONUP, 0, at);
+        } else {
+            PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+        InterlockedIncrement(&soak->menusAnswered);
+        for (int waited = 0; IsWindow(menu) && IsWindowVisible(menu) && waited < 2000; waited += 10) Sleep(10);
+    }
+    return 0;
+}
+
+DWORD WINAPI watchdogThread(LPVOID param) {
+    auto* soak = static_cast<Soak*>(param);
+    LONG audio = -1, message = -1;
+    DWORD audioSince = GetTickCount(), messageSince = audioSince;
+    while (!soak->stop) {
+        Sleep(250);
+        const DWORD t = GetTickCount();
+        if (soak->audioBeat != audio) audio = soak->audioBeat, audioSince = t;
+        if (soak->messageBeat != message) message = soak->messageBeat, messageSince = t;
+        const char* stuck = t - audioSince > kStuckMs ? "the audio thread" : t - messageSince > kStuckMs ? "the message thread" : nullptr;
+        if (!stuck) continue;
+        printf("DEADLOCK: %s has not moved for %lu s; audio thread at \"%s\", message thread at \"%s\" (%s)\n", stuck,
+               kStuckMs / 1000, soak->audioAt, soak->messageAt, currentCase());
+        printf("\n0 passed, 1 failed\n");
+        fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    return 0;
+}
+
+BOOL CALLBACK matchOwned(HWND window, LPARAM param) {
+    auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(param);
+    if (GetWindow(window, GW_OWNER) != found->first || !IsWindowVisible(window)) return TRUE;
+    found->second = window;
+    return FALSE;
+}
+
+// The plug-in's panel: the visible window that the host's window owns.
+HWND findPanel(FxHost& host) {
+    std::pair<HWND, HWND> found = {host.window(), nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), matchOwned, reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
+
+struct Counts {
+    long automation = 0, settings = 0, rates = 0, input = 0;
+};
+
+void automationMessage(FxHost& host, Random& random) {
+    static const int32_t kHighest[] = {1, 24, 200, 20000, 20000};
+    const int32_t code = kMsgLoadStoredParams + static_cast<int32_t>(random() % 6);
+    const int32_t a = static_cast<int32_t>(random() % kSlots);
+    const int32_t n = static_cast<int32_t>(random() % 5);
+    const int32_t value = static_cast<int32_t>(random() % (kHighest[n] + 1));
+    const bool all = (code == kMsgLoadStoredParams || code == kMsgRedrawChangedParams) && random() % 4 == 0;
+    host.send(code, all ? -1 : a, a + 1, n, 0, value);
+}
+
+void countReaction(void* param, const Notification& n) {
+    if (n.code == kNotifyAutomationEvent || n.code == kNotifyPopupOpens)
+        InterlockedIncrement(&static_cast<Soak*>(param)->reactions);
+}
+
+// Uniform points of the client area at first; later half of them near the
+// points that made the plug-in react, so that its controls get worked.
+POINT nextPoint(Soak& soak, Random& random, const RECT& client) {
+    if (soak.reactions != soak.reactionsSeen) {
+        soak.reactionsSeen = soak.reactions;
+        if (soak.lastInput.x >= 0 && soak.livelyPoints.size() < 64) soak.livelyPoints.push_back(soak.lastInput);
+    }
+    POINT p = {static_cast<LONG>(random() % (client.right + 1)), static_cast<LONG>(random() % (client.bottom + 1))};
+    if (!soak.livelyPoints.empty() && random() % 2) {
+        const POINT lively = soak.livelyPoints[random() % soak.livelyPoints.size()];
+        p.x = std::min<LONG>(client.right, std::max<LONG>(0, lively.x + static_cast<LONG>(random() % 7) - 3));
+        p.y = std::min<LONG>(client.bottom, std::max<LONG>(0, lively.y + static_cast<LONG>(random() % 7) - 3));
+    }
+    return p;
+}
+
+bool panelInput(Soak& soak, Random& random) {
+    FxHost& host = *soak.host;
+    if (!soak.panel || !IsWindow(soak.panel)) {
+        const int32_t a = static_cast<int32_t>(random() % kSlots);
+        host.send(kMsgOpenPanel, a, a + 1, static_cast<int32_t>(reinterpret_cast<uintptr_t>(host.window())), kStripTag);
+        soak.panel = findPanel(host);
+        return true;
+    }
+    if (soak.releaseAt) return false;  // a press is held
+    RECT client;
+    GetClientRect(soak.panel, &client);
+    const POINT at = nextPoint(soak, random, client);
+    soak.lastInput = at;
+    const int x = at.x, y = at.y;
+    POINT screen = {x, y};
+    ClientToScreen(soak.panel, &screen);
+    SetCursorPos(screen.x, screen.y);
+    const uint32_t kind = random() % 8;
+    if (kind == 0) {  // held: a drag on a field's arrows, a menu on its list half, a move elsewhere
+        InterlockedExchange(&soak.releaseAt, static_cast<LONG>(GetTickCount() + 250 + random() % 250));
+        PostMessageA(soak.panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    } else if (kind <= 4) {
+        PostMessageA(soak.panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        PostMessageA(soak.panel, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    } else if (kind <= 6) {
+        PostMessageA(soak.panel, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+        PostMessageA(soak.panel, WM_MOUSEWHEEL, MAKEWPARAM(0, random() % 2 ? 120 : -120), MAKELPARAM(screen.x, screen.y));
+    } else {
+        PostMessageA(soak.panel, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+    }
+    return true;
+}
+
+}  // namespace
+
+void validateSoak(const ValidateOptions& options, Report& report) {
+    report.begin("soak");
+    FxHost host;
+    if (!host.load(options.plugin)) {
+        report.check(false, "the plug-in does not load");
+        return;
+    }
+    host.init();
+    assignStrips(host, kSlots);
+    host.block().runMode = 1;
+    for (int32_t a = 0; a < kSlots; ++a) host.send(kMsgStartProcessing, a);
+    host.block().automationOn = 1;  // panel edits are then events, and the stored values follow restores only
+
+    Soak soak;
+    soak.host = &host;
+    host.setNotificationHandler(countReaction, &soak);
+    soak.userSeed = options.seed * 7919u + 1;
+    PluginSettings model[kSlots];
+    Random random(options.seed);
+    Counts counts;
+    HANDLE threads[] = {CreateThread(nullptr, 0, audioThread, &soak, 0, nullptr),
+                        CreateThread(nullptr, 0, userThread, &soak, 0, nullptr),
+                        CreateThread(nullptr, 0, watchdogThread, &soak, 0, nullptr)};
+    const double start = secondsNow();
+    while (millisecondsSince(start) < options.seconds * 1000.0) {
+        InterlockedIncrement(&soak.messageBeat);
+        soak.messageAt = "its own loop";
+        host.pump();
+        const uint32_t pick = random() % 100;
+        char what[96];
+        snprintf(what, sizeof what, "soak, seed %u, message %ld", options.seed, counts.automation + counts.settings + counts.rates + counts.input);
+        setCurrentCase(what);
+        if (pick < 40) {
+            soak.messageAt = "an automation message";
+            automationMessage(host, random);
+            ++counts.automation;
+        } else if (pick < 45) {
+            soak.messageAt = "message 13";
+            static const int32_t kRates[] = {8000, 22050, 44100, 48000, 96000, 192000};
+            host.send(kMsgSampleRate, kRates[random() % 6]);
+            ++counts.rates;
+        } else if (pick < 55) {
+            soak.messageAt = "message 10";
+            const int32_t a = static_cast<int32_t>(random() % kSlots);
+            const PluginSettings s = randomSettings(random);
+            if (restoreSettings(host, a, oneAssignmentBlock(a + 1, kStripTag, s))) model[a] = s;
+            ++counts.settings;
+        } else if (pick < 60) {
+            soak.messageAt = "message 11";
+            report.check(saveSettings(host, -1).size() == 36 + 56 * kSlots, "message 11 lost assignments during the soak");
+            ++counts.settings;
+        } else {
+            soak.messageAt = "panel input";
+            if (panelInput(soak, random)) ++counts.input;
+        }
+    }
+    host.pump(800);  // let a held press go
+    soak.stop = 1;
+    WaitForMultipleObjects(3, threads, TRUE, INFINITE);
+    for (HANDLE t : threads) CloseHandle(t);
+    host.block().automationOn = 0;
+    host.setNotificationHandler(nullptr, nullptr);
+
+    char line[256];
+    snprintf(line, sizeof line,
+             "soak of %d s: %zu buffers, %ld automation messages, %ld settings messages, %ld rate changes, %ld panel "
+             "inputs, %ld menus answered, %ld clicks to end a move",
+             options.seconds, soak.times.size(), counts.automation, counts.settings, counts.rates, counts.input,
+             soak.menusAnswered, soak.clicksToEnd);
+    report.figure(line);
+    long edits = 0, lists = 0, changes = 0;
+    for (const Notification& n : host.notifications()) {
+        edits += n.code == kNotifyAutomationEvent;
+        lists += n.code == kNotifyPopupOpens;
+        changes += n.code == kNotifyParamChanged;
+    }
+    snprintf(line, sizeof line, "the plug-in sent %ld recorded edits (code 100), %ld menus (code 25), %ld changes (code 23)",
+             edits, lists, changes);
+    report.figure(line);
+    report.figure("FxProcessBuffer during the soak: " + distributionText(soak.times, kRealTimeBudgetMs));
+    if (!callTimesAlone.empty()) {
+        snprintf(line, sizeof line, "during the soak / alone: median %.2f, 99th percentile %.2f",
+                 percentile(soak.times, 50) / std::max(1e-6, percentile(callTimesAlone, 50)),
+                 percentile(soak.times, 99) / std::max(1e-6, percentile(callTimesAlone, 99)));
+        report.figure(line);
+    }
+    report.check(soak.times.size() > 0, "the audio thread processed nothing");
+
+    // Stored values: only the restores reached them. Values in force: heard.
+    host.send(kMsgSampleRate, 44100);
+    for (int32_t a = 0; a < kSlots; ++a) {
+        setCurrentCase("soak, the values of assignment " + std::to_string(a));
+        PluginSettings stored;
+        const bool read = settingsOfBlock(saveSettings(host, a), stored);
+        const PluginSettings& m = model[a];
+        const bool same = read && stored.bypass == m.bypass && stored.semitones == m.semitones &&
+                          stored.cents == m.cents && stored.tempo == m.tempo && stored.speed == m.speed;
+        report.check(same, "assignment " + std::to_string(a) + " stores " + settingsText(stored) + ", expected " +
+                               settingsText(m) + " (seed " + std::to_string(options.seed) + ")");
+        host.send(kMsgLoadStoredParams, a, a + 1);  // the stored values in force
+        host.send(kMsgStartProcessing, a);
+        const double ratio = durationRatio(m);
+        const std::vector<int32_t> input = tone(44100 * 2, 440, 44100);
+        const std::vector<int32_t> out = playThrough(host, a, input, std::min(4096, static_cast<int>(20480 / ratio)));
+        snprintf(line, sizeof line, "assignment %d plays %zu frames for %zu at %s", a, out.size() / 2, input.size() / 2,
+                 settingsText(m).c_str());
+        report.check(std::abs(out.size() / 2.0 - input.size() / 2 * ratio) <= 8192, line);
+    }
+}
