@@ -1,7 +1,6 @@
 // A plug-in that speaks the host protocol and does nothing: built with the
 // same toolchain and runtime as clwm.dll, it shows the validator what loading
-// and unloading that runtime costs by itself. With CLWM_PLANT_LEAK it leaks a
-// kernel handle, a GDI object and a window per load, which the validator must find.
+// and unloading that runtime costs by itself.
 #include <windows.h>
 
 #include <cstdint>
@@ -22,11 +21,6 @@ void checked(int32_t code) {
 
 extern "C" char* __stdcall FxInit(FxHostBlock* block) {
     hostBlock = block;
-#ifdef CLWM_PLANT_LEAK
-    CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    CreateSolidBrush(RGB(1, 2, 3));
-    CreateWindowExA(0, "STATIC", "leak", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-#endif
     kName.copy(block->pluginName, kName.size());
     block->pluginName[kName.size()] = '\0';
     return block->pluginName;
