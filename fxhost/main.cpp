@@ -21,6 +21,7 @@ namespace {
 int usage() {
     fprintf(stderr,
             "usage: fxhost validate [DLL] [--level N] [--seconds S] [--seed K] [--only GROUP] [--baseline DLL|none]\n"
+            "                       [--expect-mutex]               (fails when no mutex acquisition is seen)\n"
             "                                                       the host protocol checked: life cycle, audio, a\n"
             "                                                       soak, state and fuzzing; a table and N passed, N failed\n"
             "       fxhost render IN OUT [options] [--plugin DLL]   raw little-endian stereo 32-bit frames\n"
@@ -56,6 +57,18 @@ std::string takeOption(int& argc, char** argv, const char* name, const std::stri
     return fallback;
 }
 
+// Takes the flag NAME out of the arguments after the command; whether it was there.
+bool takeFlag(int& argc, char** argv, const char* name) {
+    for (int k = 2; k < argc; ++k) {
+        if (strcmp(argv[k], name) == 0) {
+            for (int j = k; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string takePluginOption(int& argc, char** argv) {
     return takeOption(argc, argv, "--plugin", FxHost::defaultPluginPath());
 }
@@ -76,13 +89,14 @@ int validate(int argc, char** argv) {
     ValidateOptions options;
     options.baseline = takeOption(argc, argv, "--baseline", besideThisProgram("nullfx.dll"));
     options.only = takeOption(argc, argv, "--only", "");
+    options.expectMutex = takeFlag(argc, argv, "--expect-mutex");
     long level, seconds, seed;
     const bool ok = parseCount(takeOption(argc, argv, "--level", "1"), 1, 3, level) &&
                     parseCount(takeOption(argc, argv, "--seconds", "20"), 1, 86400, seconds) &&
                     parseCount(takeOption(argc, argv, "--seed", "1"), 0, 0x7FFFFFFF, seed);
     if (!ok || argc > 3) {
         fprintf(stderr, "usage: fxhost validate [PLUGIN.dll] [--level 1..3] [--seconds S] [--seed K] [--only GROUP] "
-                        "[--baseline DLL|none]\n");
+                        "[--baseline DLL|none] [--expect-mutex]\n");
         return 2;
     }
     options.plugin = argc == 3 ? argv[2] : FxHost::defaultPluginPath();

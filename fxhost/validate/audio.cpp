@@ -10,13 +10,13 @@
 #include "host/messages.h"
 #include "fxhost/render.h"
 #include "fxhost/validate/common.h"
+#include "fxhost/validate/mutexwatch.h"
 
 namespace {
 
 constexpr uint32_t kPattern = 0x5A5A5A5Au;
 constexpr size_t kPage = 4096;
 constexpr size_t kCanaryBytes = 4096;
-constexpr double kRealTimeBudgetMs = 4096 * 1000.0 / 44100;  // 92.9 ms
 
 // A host buffer whose end touches a page that may not be touched, or, when
 // larger than the contract's, that is followed by a canary.
@@ -183,6 +183,7 @@ void durationCases(const ValidateOptions& options, Report& report) {
 void callTimes(const ValidateOptions& options, Report& report) {
     setCurrentCase("call times alone");
     Plugin p(options);
+    mutexesWatched = watchMutexes(p.host.module());
     setLive(p.host, 0, {0, 14, 100, 12000, 10000});
     p.host.send(kMsgStartProcessing, 0);
     std::vector<int32_t> buffer(kHostBufferBytes / 4);
@@ -190,11 +191,12 @@ void callTimes(const ValidateOptions& options, Report& report) {
     callTimesAlone.clear();
     for (int k = 0; k < (options.level >= 2 ? 10000 : 2000); ++k) {
         std::copy(input.begin(), input.end(), buffer.begin());
-        const double start = secondsNow();
-        p.host.process(0, buffer.data(), 4096 * kFrameBytes);
-        callTimesAlone.push_back(millisecondsSince(start));
+        callTimesAlone.process(p.host, 0, buffer.data(), 4096 * kFrameBytes);
     }
-    report.figure("FxProcessBuffer alone, 4096 frames at 44100 Hz: " + distributionText(callTimesAlone, kRealTimeBudgetMs));
+    for (const std::string& line : splitText("FxProcessBuffer alone, 4096 frames at 44100 Hz", callTimesAlone, mutexesWatched))
+        report.figure(line);
+    if (options.expectMutex)
+        report.check(mutexAcquisitions() > 0, "no acquisition of a mutex seen: the wrapping of the plug-in's mutex calls is broken");
 }
 
 }  // namespace

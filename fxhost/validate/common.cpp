@@ -8,6 +8,7 @@
 
 #include "host/messages.h"
 #include "fxhost/render.h"
+#include "fxhost/validate/mutexwatch.h"
 
 void assignStrips(FxHost& host, int count) {
     for (int k = 0; k < count; ++k) host.send(kMsgAssign, kStripTag, k + 1);
@@ -84,13 +85,49 @@ double percentile(std::vector<double> times, double p) {
 }
 
 std::string distributionText(std::vector<double> times, double budgetMs) {
-    size_t over = 0;
-    for (double t : times) over += t > budgetMs;
+    size_t over = 0, overTen = 0;
+    for (double t : times) over += t > budgetMs, overTen += t > 10;
     char text[256];
-    snprintf(text, sizeof text, "%zu calls: median %.3f ms, 99th %.3f, 99.9th %.3f, max %.3f; %zu over %.1f ms",
+    snprintf(text, sizeof text, "%zu calls: median %.3f ms, 99th %.3f, 99.9th %.3f, max %.3f; %zu over 10 ms, %zu over %.1f ms",
              times.size(), percentile(times, 50), percentile(times, 99), percentile(times, 99.9),
-             percentile(times, 100), over, budgetMs);
+             percentile(times, 100), overTen, over, budgetMs);
     return text;
 }
 
-std::vector<double> callTimesAlone;
+void CallSplit::process(FxHost& host, int32_t assignment, int32_t* buffer, int32_t bytes) {
+    const MutexTimes before = mutexTimes();
+    const double start = secondsNow();
+    host.process(assignment, buffer, bytes);
+    call.push_back(millisecondsSince(start));
+    const MutexTimes after = mutexTimes();
+    wait.push_back(after.waitMs - before.waitMs);
+    hold.push_back(after.holdMs - before.holdMs);
+    waited += after.waited != before.waited;
+}
+
+void CallSplit::clear() { *this = CallSplit(); }
+
+namespace {
+std::string quantiles(const std::vector<double>& times) {
+    char text[128];
+    snprintf(text, sizeof text, "median %.3f ms, 99th %.3f, 99.9th %.3f, max %.3f", percentile(times, 50),
+             percentile(times, 99), percentile(times, 99.9), percentile(times, 100));
+    return text;
+}
+}  // namespace
+
+std::vector<std::string> splitText(const std::string& what, const CallSplit& split, bool watched) {
+    std::vector<std::string> lines = {what + ": " + distributionText(split.call, kRealTimeBudgetMs)};
+    if (!watched) {
+        lines.push_back(what + ": the plug-in imports no mutex call, so no wait or hold is measured");
+        return lines;
+    }
+    char count[96];
+    snprintf(count, sizeof count, "; %ld of %zu calls waited", split.waited, split.call.size());
+    lines.push_back(what + ", waiting for a mutex: " + quantiles(split.wait) + count);
+    lines.push_back(what + ", holding a mutex: " + quantiles(split.hold));
+    return lines;
+}
+
+CallSplit callTimesAlone;
+bool mutexesWatched = false;

@@ -34,4 +34,18 @@ const char* currentCase();
 // Call times of FxProcessBuffer in milliseconds (millisecondsSince), and their summary.
 std::string distributionText(std::vector<double> times, double budgetMs);
 double percentile(std::vector<double> times, double p);
-extern std::vector<double> callTimesAlone;  // from the audio group, for the soak's comparison
+
+// FxProcessBuffer's call times and, of each call, the time it spent waiting
+// for the plug-in's mutexes and holding them (see mutexwatch.h).
+struct CallSplit {
+    std::vector<double> call, wait, hold;
+    long waited = 0;  // calls that waited at all
+    void process(FxHost& host, int32_t assignment, int32_t* buffer, int32_t bytes);
+    void clear();
+};
+// Figure lines: the three distributions, or the call times alone when the
+// plug-in's mutex calls are not watched.
+std::vector<std::string> splitText(const std::string& what, const CallSplit& split, bool watched);
+extern CallSplit callTimesAlone;  // from the audio group, for the soak's comparison
+extern bool mutexesWatched;       // the plug-in imports mutex calls, which the validator wraps
+constexpr double kRealTimeBudgetMs = 4096 * 1000.0 / 44100;  // 4096 frames at 44100 Hz: 92.9 ms

@@ -13,11 +13,11 @@
 #include "fxhost/render.h"
 #include "fxhost/settingsfile.h"
 #include "fxhost/validate/common.h"
+#include "fxhost/validate/mutexwatch.h"
 
 namespace {
 
 constexpr DWORD kStuckMs = 10000;
-constexpr double kRealTimeBudgetMs = 4096 * 1000.0 / 44100;
 constexpr int kSlots = 16;
 
 struct Soak {
@@ -26,7 +26,7 @@ struct Soak {
     volatile LONG audioBeat = 0, messageBeat = 0;
     const char* volatile audioAt = "starting";
     const char* volatile messageAt = "starting";
-    std::vector<double> times;
+    CallSplit times;
     volatile LONG releaseAt = 0;  // tick count at which the user lets a held press go; 0: none
     HWND panel = nullptr;
     uint32_t userSeed;
@@ -47,9 +47,7 @@ DWORD WINAPI audioThread(LPVOID param) {
     for (int32_t a = 0; !soak->stop; a = (a + 1) % kSlots) {
         std::copy(input.begin(), input.end(), buffer.begin());
         soak->audioAt = "FxProcessBuffer";
-        const double start = secondsNow();
-        soak->host->process(a, buffer.data(), 4096 * kFrameBytes);
-        soak->times.push_back(millisecondsSince(start));
+        soak->times.process(*soak->host, a, buffer.data(), 4096 * kFrameBytes);
         soak->audioAt = "between buffers";
         InterlockedIncrement(&soak->audioBeat);
     }
@@ -132,13 +130,35 @@ HWND findPanel(FxHost& host) {
     return found.second;
 }
 
+// Names the window message the message thread is about to handle, for the
+// longest hold of a mutex.
+LRESULT CALLBACK nameWindowMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* m = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE) {
+        switch (m->message) {
+        case WM_LBUTTONDOWN: setMutexActivity("WM_LBUTTONDOWN"); break;
+        case WM_LBUTTONUP: setMutexActivity("WM_LBUTTONUP"); break;
+        case WM_RBUTTONDOWN: setMutexActivity("WM_RBUTTONDOWN"); break;
+        case WM_MOUSEMOVE: setMutexActivity("WM_MOUSEMOVE"); break;
+        case WM_MOUSEWHEEL: setMutexActivity("WM_MOUSEWHEEL"); break;
+        case WM_TIMER: setMutexActivity("WM_TIMER"); break;
+        case WM_PAINT: setMutexActivity("WM_PAINT"); break;
+        case WM_KEYDOWN: setMutexActivity("WM_KEYDOWN"); break;
+        default: setMutexActivity("another window message"); break;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 struct Counts {
     long automation = 0, settings = 0, rates = 0, input = 0;
 };
 
 void automationMessage(FxHost& host, Random& random) {
     static const int32_t kHighest[] = {1, 24, 200, 20000, 20000};
+    static const char* const kNames[] = {"message 100", "message 101", "message 102", "message 103", "message 104", "message 105"};
     const int32_t code = kMsgLoadStoredParams + static_cast<int32_t>(random() % 6);
+    setMutexActivity(kNames[code - kMsgLoadStoredParams]);
     const int32_t a = static_cast<int32_t>(random() % kSlots);
     const int32_t n = static_cast<int32_t>(random() % 5);
     const int32_t value = static_cast<int32_t>(random() % (kHighest[n] + 1));
@@ -209,6 +229,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
         report.check(false, "the plug-in does not load");
         return;
     }
+    const bool watched = watchMutexes(host.module());
     host.init();
     assignStrips(host, kSlots);
     host.block().runMode = 1;
@@ -225,10 +246,13 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     HANDLE threads[] = {CreateThread(nullptr, 0, audioThread, &soak, 0, nullptr),
                         CreateThread(nullptr, 0, userThread, &soak, 0, nullptr),
                         CreateThread(nullptr, 0, watchdogThread, &soak, 0, nullptr)};
+    resetLongestMutexHold();
+    HHOOK nameWindowMessages = SetWindowsHookExA(WH_GETMESSAGE, nameWindowMessage, nullptr, GetCurrentThreadId());
     const double start = secondsNow();
     while (millisecondsSince(start) < options.seconds * 1000.0) {
         InterlockedIncrement(&soak.messageBeat);
         soak.messageAt = "its own loop";
+        setMutexActivity("window messages");
         host.pump();
         const uint32_t pick = random() % 100;
         char what[96];
@@ -240,25 +264,32 @@ void validateSoak(const ValidateOptions& options, Report& report) {
             ++counts.automation;
         } else if (pick < 45) {
             soak.messageAt = "message 13";
+            setMutexActivity(soak.messageAt);
             static const int32_t kRates[] = {8000, 22050, 44100, 48000, 96000, 192000};
             host.send(kMsgSampleRate, kRates[random() % 6]);
             ++counts.rates;
         } else if (pick < 55) {
             soak.messageAt = "message 10";
+            setMutexActivity(soak.messageAt);
             const int32_t a = static_cast<int32_t>(random() % kSlots);
             const PluginSettings s = randomSettings(random);
             if (restoreSettings(host, a, oneAssignmentBlock(a + 1, kStripTag, s))) model[a] = s;
             ++counts.settings;
         } else if (pick < 60) {
             soak.messageAt = "message 11";
+            setMutexActivity(soak.messageAt);
             report.check(saveSettings(host, -1).size() == 36 + 56 * kSlots, "message 11 lost assignments during the soak");
             ++counts.settings;
         } else {
             soak.messageAt = "panel input";
+            setMutexActivity("message 6 (opening the panel)");
             if (panelInput(soak, random)) ++counts.input;
         }
     }
     host.pump(800);  // let a held press go
+    UnhookWindowsHookEx(nameWindowMessages);
+    const char* longestIn;
+    const double longestHold = longestMutexHoldMs(&longestIn);
     soak.stop = 1;
     WaitForMultipleObjects(3, threads, TRUE, INFINITE);
     for (HANDLE t : threads) CloseHandle(t);
@@ -269,7 +300,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     snprintf(line, sizeof line,
              "soak of %d s: %zu buffers, %ld automation messages, %ld settings messages, %ld rate changes, %ld panel "
              "inputs, %ld menus answered, %ld clicks to end a move",
-             options.seconds, soak.times.size(), counts.automation, counts.settings, counts.rates, counts.input,
+             options.seconds, soak.times.call.size(), counts.automation, counts.settings, counts.rates, counts.input,
              soak.menusAnswered, soak.clicksToEnd);
     report.figure(line);
     long edits = 0, lists = 0, changes = 0;
@@ -281,14 +312,22 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     snprintf(line, sizeof line, "the plug-in sent %ld recorded edits (code 100), %ld menus (code 25), %ld changes (code 23)",
              edits, lists, changes);
     report.figure(line);
-    report.figure("FxProcessBuffer during the soak: " + distributionText(soak.times, kRealTimeBudgetMs));
-    if (!callTimesAlone.empty()) {
-        snprintf(line, sizeof line, "during the soak / alone: median %.2f, 99th percentile %.2f",
-                 percentile(soak.times, 50) / std::max(1e-6, percentile(callTimesAlone, 50)),
-                 percentile(soak.times, 99) / std::max(1e-6, percentile(callTimesAlone, 99)));
+    for (const std::string& split : splitText("FxProcessBuffer during the soak", soak.times, watched)) report.figure(split);
+    if (watched) {
+        snprintf(line, sizeof line, "the message thread's longest hold of a mutex: %.3f ms, in %s", longestHold, longestIn);
         report.figure(line);
     }
-    report.check(soak.times.size() > 0, "the audio thread processed nothing");
+    if (!callTimesAlone.call.empty()) {
+        const std::vector<double>& alone = callTimesAlone.call;
+        snprintf(line, sizeof line, "during the soak / alone: median %.2f, 99th percentile %.2f, 99.9th %.2f",
+                 percentile(soak.times.call, 50) / std::max(1e-6, percentile(alone, 50)),
+                 percentile(soak.times.call, 99) / std::max(1e-6, percentile(alone, 99)),
+                 percentile(soak.times.call, 99.9) / std::max(1e-6, percentile(alone, 99.9)));
+        report.figure(line);
+    }
+    report.check(!soak.times.call.empty(), "the audio thread processed nothing");
+    if (options.expectMutex)
+        report.check(mutexAcquisitions() > 0, "no acquisition of a mutex seen: the wrapping of the plug-in's mutex calls is broken");
 
     // Stored values: only the restores reached them. Values in force: heard.
     host.send(kMsgSampleRate, 44100);

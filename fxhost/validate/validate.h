@@ -14,6 +14,7 @@ struct ValidateOptions {
     int seconds = 20;      // the concurrency soak
     uint32_t seed = 1;
     std::string only;      // one group by name, or all
+    bool expectMutex = false;  // the plug-in is known to take a mutex: seeing none means the wrapping is broken
 };
 
 int runValidation(const ValidateOptions& options);  // the process exit code: 0 all passed
