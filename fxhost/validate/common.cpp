@@ -72,6 +72,40 @@ std::string hexOf(const std::vector<uint8_t>& bytes, size_t limit) {
 
 namespace {
 char caseText[512];
+
+BOOL CALLBACK matchOwned(HWND window, LPARAM param) {
+    auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(param);
+    if (GetWindow(window, GW_OWNER) != found->first || !IsWindowVisible(window)) return TRUE;
+    found->second = window;
+    return FALSE;
+}
+
+BOOL CALLBACK countVisible(HWND window, LPARAM param) {
+    auto* count = reinterpret_cast<std::pair<HWND, int>*>(param);
+    count->second += window != count->first && IsWindowVisible(window);
+    return TRUE;
+}
+}  // namespace
+
+HWND findPanel(FxHost& host) {
+    std::pair<HWND, HWND> found = {host.window(), nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), matchOwned, reinterpret_cast<LPARAM>(&found));
+    return found.second;
+}
+
+int visibleWindows(FxHost& host) {
+    std::pair<HWND, int> count = {host.window(), 0};
+    EnumThreadWindows(GetCurrentThreadId(), countVisible, reinterpret_cast<LPARAM>(&count));
+    return count.second;
+}
+
+bool cursorFree() {
+    RECT clip;
+    GetClipCursor(&clip);
+    const RECT screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                         GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                         GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    return EqualRect(&clip, &screen) != 0;
 }
 
 void setCurrentCase(const std::string& text) { snprintf(caseText, sizeof caseText, "%s", text.c_str()); }

@@ -27,6 +27,14 @@ std::string settingsText(const PluginSettings& s);
 PluginSettings randomSettings(Random& random);
 std::string hexOf(const std::vector<uint8_t>& bytes, size_t limit = 64);
 
+// The plug-in's panel: the visible window that the host's window owns, among
+// this thread's windows; null when none is open.
+HWND findPanel(FxHost& host);
+// Visible windows of this thread other than the host's own.
+int visibleWindows(FxHost& host);
+// The cursor may go anywhere on the virtual screen.
+bool cursorFree();
+
 // Where a crash would leave the validator: printed by its exception filter.
 void setCurrentCase(const std::string& text);
 const char* currentCase();

@@ -116,20 +116,6 @@ DWORD WINAPI watchdogThread(LPVOID param) {
     return 0;
 }
 
-BOOL CALLBACK matchOwned(HWND window, LPARAM param) {
-    auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(param);
-    if (GetWindow(window, GW_OWNER) != found->first || !IsWindowVisible(window)) return TRUE;
-    found->second = window;
-    return FALSE;
-}
-
-// The plug-in's panel: the visible window that the host's window owns.
-HWND findPanel(FxHost& host) {
-    std::pair<HWND, HWND> found = {host.window(), nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), matchOwned, reinterpret_cast<LPARAM>(&found));
-    return found.second;
-}
-
 // Names the window message the message thread is about to handle, for the
 // longest hold of a mutex.
 LRESULT CALLBACK nameWindowMessage(int code, WPARAM wParam, LPARAM lParam) {

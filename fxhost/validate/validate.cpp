@@ -24,7 +24,7 @@ struct Group {
 };
 const Group kGroups[] = {
     {"lifecycle", validateLifecycle}, {"audio", validateAudio}, {"soak", validateSoak},
-    {"state", validateState},         {"fuzzing", validateFuzzing},
+    {"reentry", validateReentry},     {"state", validateState},   {"fuzzing", validateFuzzing},
 };
 
 }  // namespace
@@ -42,7 +42,7 @@ int runValidation(const ValidateOptions& options) {
         g.run(options, report);
     }
     if (!known) {
-        fprintf(stderr, "fxhost validate: no group %s (lifecycle, audio, soak, state, fuzzing)\n", options.only.c_str());
+        fprintf(stderr, "fxhost validate: no group %s (lifecycle, audio, soak, reentry, state, fuzzing)\n", options.only.c_str());
         return 2;
     }
     return report.print() ? 1 : 0;

@@ -44,5 +44,6 @@ using Random = std::mt19937;
 void validateLifecycle(const ValidateOptions& options, Report& report);
 void validateAudio(const ValidateOptions& options, Report& report);
 void validateSoak(const ValidateOptions& options, Report& report);
+void validateReentry(const ValidateOptions& options, Report& report);
 void validateState(const ValidateOptions& options, Report& report);
 void validateFuzzing(const ValidateOptions& options, Report& report);
