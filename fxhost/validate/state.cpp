@@ -104,6 +104,76 @@ void hostileBlocks(const ValidateOptions& options, Report& report) {
                  "values out of range are neither refused nor brought into range (bypass -1 must read as on)");
 }
 
+// A restored block's panel geometry, however hostile, opens a whole panel at
+// the plug-in's own size: on a monitor, or where a first open puts it.
+void hostileGeometry(const ValidateOptions& options, Report& report) {
+    RECT first;
+    {
+        setCurrentCase("hostile geometry: a first open");
+        Loaded p(options);
+        if (!p.ok) return;
+        assignStrips(p.host, kSlots);
+        p.host.send(kMsgOpenPanel, 0, 1, static_cast<int32_t>(reinterpret_cast<uintptr_t>(p.host.window())), kStripTag);
+        HWND panel = findPanel(p.host);
+        if (!panel) return report.check(false, "hostile geometry: message 6 opens no panel to compare with");
+        GetWindowRect(panel, &first);
+        p.host.send(kMsgClosePanel);
+    }
+    const LONG w = first.right - first.left, h = first.bottom - first.top;
+    struct Row {
+        const char* name;
+        int32_t x, y, width, height;
+    };
+    const Row rows[] = {
+        {"width -5", 100, 100, -5, h},
+        {"width 0 (no saved place)", 100, 100, 0, 0},
+        {"height 0", 100, 100, w, 0},
+        {"negative height", 100, 100, w, -184},
+        {"one pixel", 100, 100, 1, 1},
+        {"a huge size", 0, 0, 2147483547, 2147483547},
+        {"x near the top of 32 bits", 2147483637, 100, w, h},
+        {"y near the top of 32 bits", 100, 2147483637, w, h},
+        {"both near the bottom of 32 bits", -2147483640, -2147483640, w, h},
+        {"a rectangle on no monitor", 20000, 20000, w, h},
+    };
+    for (const Row& row : rows) {
+        char name[160];
+        snprintf(name, sizeof name, "hostile geometry, %s (%d, %d, %d x %d)", row.name, row.x, row.y, row.width, row.height);
+        setCurrentCase(name);
+        Loaded p(options);
+        if (!p.ok) return;
+        assignStrips(p.host, kSlots);
+        std::vector<uint8_t> block = saveSettings(p.host, -1);
+        for (size_t at = kHeader; at + kRecord <= block.size(); at += kRecord) {
+            putWord(block, at + 32, row.x);
+            putWord(block, at + 36, row.y);
+            putWord(block, at + 40, row.width);
+            putWord(block, at + 44, row.height);
+            putWord(block, at + 48, 1);
+        }
+        const bool accepted = restoreSettings(p.host, -1, block);
+        HWND panel = findPanel(p.host);
+        if (!panel) {  // the block did not open it: the host does
+            p.host.send(kMsgOpenPanel, 0, 1, static_cast<int32_t>(reinterpret_cast<uintptr_t>(p.host.window())), kStripTag);
+            panel = findPanel(p.host);
+        }
+        RECT r = {};
+        if (panel) GetWindowRect(panel, &r);
+        MONITORINFO monitor = {sizeof monitor, {}, {}, 0};
+        HMONITOR on = MonitorFromRect(&r, MONITOR_DEFAULTTONULL);
+        const bool whole = on && GetMonitorInfoA(on, &monitor) && r.left >= monitor.rcMonitor.left &&
+                           r.top >= monitor.rcMonitor.top && r.right <= monitor.rcMonitor.right &&
+                           r.bottom <= monitor.rcMonitor.bottom;
+        char why[320];
+        snprintf(why, sizeof why, "%s: %s; the panel is at (%ld, %ld), %ld x %ld; its own size %ld x %ld, first opened at (%ld, %ld)",
+                 name, !accepted ? "the block was refused" : !panel ? "no panel opens" : "not whole on a monitor at its own size",
+                 r.left, r.top, r.right - r.left, r.bottom - r.top, w, h, first.left, first.top);
+        const bool ownSize = r.right - r.left == w && r.bottom - r.top == h;
+        report.check(accepted && panel && ownSize && (whole || EqualRect(&r, &first)), why);
+        p.host.send(kMsgClosePanel);
+    }
+}
+
 // Any code and any arguments, buffers between them, message 1 only at the end.
 void fuzzMessages(const ValidateOptions& options, Report& report) {
     Random random(options.seed + 2);
@@ -174,6 +244,7 @@ void validateState(const ValidateOptions& options, Report& report) {
     report.begin("state");
     roundTrips(options, report);
     hostileBlocks(options, report);
+    hostileGeometry(options, report);
 }
 
 void validateFuzzing(const ValidateOptions& options, Report& report) {
