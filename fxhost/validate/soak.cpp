@@ -38,7 +38,60 @@ struct Soak {
     LONG reactionsSeen = 0;
     POINT lastInput = {-1, -1};
     std::vector<POINT> livelyPoints;
+    // The host answers back: some code 23s that arrive while the message
+    // thread handles window messages are answered with a re-target or a
+    // close, and the user's hand sends a close during some held presses.
+    PluginSettings* model = nullptr;
+    Random answerRandom;
+    bool answering = false;
+    HWND answers = nullptr;
+    volatile LONG closeAt = 0;  // tick count at which the hand sends a close; 0: none
+    long retargets = 0, closes = 0, removals = 0;
+    const char* volatile answerAt = "none yet";
+    bool reassigned = true;
 };
+
+constexpr UINT kCloseMessage = WM_APP + 21;
+
+// A re-target to another assignment (message 15 or 6) or a close (7, or 9
+// with the assignment taken again at once by message 8, at its defaults).
+void answerBack(Soak& soak, uint32_t kind) {
+    FxHost& host = *soak.host;
+    const int32_t a = static_cast<int32_t>(soak.answerRandom() % kSlots);
+    static const char* const kAnswers[] = {"message 15", "message 6", "message 7", "messages 9 and 8"};
+    soak.answerAt = kAnswers[kind % 4];
+    switch (kind % 4) {
+    case 0:
+        host.send(kMsgSelectTrack, a + 1);
+        ++soak.retargets;
+        break;
+    case 1:
+        host.send(kMsgOpenPanel, a, a + 1, static_cast<int32_t>(reinterpret_cast<uintptr_t>(host.window())), kStripTag);
+        ++soak.retargets;
+        break;
+    case 2:
+        host.send(kMsgClosePanel);
+        ++soak.closes;
+        break;
+    default:
+        host.send(kMsgRemove, a);
+        host.send(kMsgAssign, kStripTag, a + 1);
+        soak.reassigned = soak.reassigned && host.block().resultIndex == a;
+        soak.model[a] = PluginSettings();
+        ++soak.removals;
+        break;
+    }
+}
+
+LRESULT CALLBACK answerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* soak = reinterpret_cast<Soak*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == kCloseMessage && soak) {
+        answerBack(*soak, static_cast<uint32_t>(wParam));
+        soak->answerAt = "done: a close during a press";
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
 
 DWORD WINAPI audioThread(LPVOID param) {
     auto* soak = static_cast<Soak*>(param);
@@ -71,6 +124,12 @@ DWORD WINAPI userThread(LPVOID param) {
             PostMessageA(soak->panel, WM_LBUTTONUP, 0, 0);
             InterlockedIncrement(&soak->clicksToEnd);
             beatSince = GetTickCount();
+        }
+        const LONG close = soak->closeAt;
+        if (close && static_cast<LONG>(GetTickCount()) - close >= 0) {
+            InterlockedExchange(&soak->closeAt, 0);
+            DWORD_PTR ignored;
+            SendMessageTimeoutA(soak->answers, kCloseMessage, 2 + random() % 2, 0, SMTO_NORMAL, 5000, &ignored);
         }
         const LONG release = soak->releaseAt;
         if (release && static_cast<LONG>(GetTickCount()) - release >= 0) {
@@ -107,8 +166,9 @@ DWORD WINAPI watchdogThread(LPVOID param) {
         if (soak->messageBeat != message) message = soak->messageBeat, messageSince = t;
         const char* stuck = t - audioSince > kStuckMs ? "the audio thread" : t - messageSince > kStuckMs ? "the message thread" : nullptr;
         if (!stuck) continue;
-        printf("DEADLOCK: %s has not moved for %lu s; audio thread at \"%s\", message thread at \"%s\" (%s)\n", stuck,
-               kStuckMs / 1000, soak->audioAt, soak->messageAt, currentCase());
+        printf("DEADLOCK: %s has not moved for %lu s; audio thread at \"%s\", message thread at \"%s\", the host's last "
+               "answer back: %s (%s)\n",
+               stuck, kStuckMs / 1000, soak->audioAt, soak->messageAt, soak->answerAt, currentCase());
         printf("\n0 passed, 1 failed\n");
         fflush(stdout);
         TerminateProcess(GetCurrentProcess(), 3);
@@ -152,9 +212,13 @@ void automationMessage(FxHost& host, Random& random) {
     host.send(code, all ? -1 : a, a + 1, n, 0, value);
 }
 
-void countReaction(void* param, const Notification& n) {
-    if (n.code == kNotifyAutomationEvent || n.code == kNotifyPopupOpens)
-        InterlockedIncrement(&static_cast<Soak*>(param)->reactions);
+void onNotification(void* param, const Notification& n) {
+    auto* soak = static_cast<Soak*>(param);
+    if (n.code == kNotifyAutomationEvent || n.code == kNotifyPopupOpens) InterlockedIncrement(&soak->reactions);
+    if (n.code == kNotifyParamChanged && soak->answering && soak->answerRandom() % 6 == 0) {
+        answerBack(*soak, soak->answerRandom());
+        soak->answerAt = "done: an answer to code 23";
+    }
 }
 
 // Uniform points of the client area at first; later half of them near the
@@ -193,6 +257,8 @@ bool panelInput(Soak& soak, Random& random) {
     const uint32_t kind = random() % 8;
     if (kind == 0) {  // held: a drag on a field's arrows, a menu on its list half, a move elsewhere
         InterlockedExchange(&soak.releaseAt, static_cast<LONG>(GetTickCount() + 250 + random() % 250));
+        if (random() % 3 == 0)  // within the release wait, or in the drag that follows it
+            InterlockedExchange(&soak.closeAt, static_cast<LONG>(GetTickCount() + (random() % 2 ? 60 + random() % 100 : 300)));
         PostMessageA(soak.panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     } else if (kind <= 4) {
         PostMessageA(soak.panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
@@ -224,9 +290,14 @@ void validateSoak(const ValidateOptions& options, Report& report) {
 
     Soak soak;
     soak.host = &host;
-    host.setNotificationHandler(countReaction, &soak);
+    host.setNotificationHandler(onNotification, &soak);
     soak.userSeed = options.seed * 7919u + 1;
     PluginSettings model[kSlots];
+    soak.model = model;
+    soak.answerRandom.seed(options.seed * 104729u + 3);
+    soak.answers = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(soak.answers, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&soak));
+    SetWindowLongPtrA(soak.answers, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answerProc));
     Random random(options.seed);
     Counts counts;
     HANDLE threads[] = {CreateThread(nullptr, 0, audioThread, &soak, 0, nullptr),
@@ -239,7 +310,9 @@ void validateSoak(const ValidateOptions& options, Report& report) {
         InterlockedIncrement(&soak.messageBeat);
         soak.messageAt = "its own loop";
         setMutexActivity("window messages");
+        soak.answering = true;
         host.pump();
+        soak.answering = false;
         const uint32_t pick = random() % 100;
         char what[96];
         snprintf(what, sizeof what, "soak, seed %u, message %ld", options.seed, counts.automation + counts.settings + counts.rates + counts.input);
@@ -272,7 +345,10 @@ void validateSoak(const ValidateOptions& options, Report& report) {
             if (panelInput(soak, random)) ++counts.input;
         }
     }
+    soak.answering = true;
+    InterlockedExchange(&soak.closeAt, 0);
     host.pump(800);  // let a held press go
+    soak.answering = false;
     UnhookWindowsHookEx(nameWindowMessages);
     const char* longestIn;
     const double longestHold = longestMutexHoldMs(&longestIn);
@@ -281,6 +357,13 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     for (HANDLE t : threads) CloseHandle(t);
     host.block().automationOn = 0;
     host.setNotificationHandler(nullptr, nullptr);
+    DestroyWindow(soak.answers);
+    report.check(cursorFree(), "the cursor is left clipped after the soak");
+    ClipCursor(nullptr);  // the display is shared: never leave it pinned
+    host.send(kMsgClosePanel);
+    host.pump(50);
+    report.check(visibleWindows(host) == 0, std::to_string(visibleWindows(host)) + " window(s) of the plug-in left after message 7");
+    report.check(soak.reassigned, "message 8 after a message 9 did not take the freed slot again");
 
     char line[256];
     snprintf(line, sizeof line,
@@ -288,6 +371,9 @@ void validateSoak(const ValidateOptions& options, Report& report) {
              "inputs, %ld menus answered, %ld clicks to end a move",
              options.seconds, soak.times.call.size(), counts.automation, counts.settings, counts.rates, counts.input,
              soak.menusAnswered, soak.clicksToEnd);
+    report.figure(line);
+    snprintf(line, sizeof line, "the host answered back: %ld re-targets (15, 6), %ld closes (7), %ld removals (9, then 8)",
+             soak.retargets, soak.closes, soak.removals);
     report.figure(line);
     long edits = 0, lists = 0, changes = 0;
     for (const Notification& n : host.notifications()) {
