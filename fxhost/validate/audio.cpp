@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "host/messages.h"
@@ -66,9 +68,11 @@ const PluginSettings kEnds[] = {
 };
 
 struct Plugin {
-    explicit Plugin(const ValidateOptions& options, int32_t rate = 44100) : host(hostOptions(rate)) {
+    // `watch`: its mutex calls wrapped before FxInit, which may create the mutex.
+    explicit Plugin(const ValidateOptions& options, int32_t rate = 44100, bool watch = false) : host(hostOptions(rate)) {
         ok = host.load(options.plugin);
         if (!ok) return;
+        if (watch) mutexesWatched = watchMutexes(host.module());
         host.init();
         assignStrips(host, 1);
         host.block().runMode = 1;
@@ -170,6 +174,26 @@ void durationCases(const ValidateOptions& options, Report& report) {
         report.check(std::abs(got - expected) <= 8192, why);  // within the engine's latency
         if (s.bypass) report.check(out == input, std::string(name) + ": bypassed audio is not bit-identical");
     }
+    // Buffers larger than the contract's 20480 frames, in a host buffer that
+    // holds what they give back: none of their input may be lost.
+    for (const PluginSettings& s : kEnds) {
+        const double ratio = durationRatio(s);
+        const int block = 32768;
+        const int capacity = static_cast<int>(block * std::max(1.0, ratio)) + 1;
+        char name[160];
+        snprintf(name, sizeof name, "%d s in blocks of %d frames (a buffer of %d), %s", seconds, block, capacity,
+                 settingsText(s).c_str());
+        setCurrentCase(name);
+        Plugin p(options);
+        setLive(p.host, 0, s);
+        p.host.send(kMsgStartProcessing, 0);
+        const std::vector<int32_t> input = tone(44100 * seconds, 440, 44100);
+        const std::vector<int32_t> out = playThrough(p.host, 0, input, block, capacity);
+        const double expected = input.size() / 2 * ratio, got = out.size() / 2.0;
+        char why[256];
+        snprintf(why, sizeof why, "%s: %.0f frames out, %.0f expected", name, got, expected);
+        report.check(std::abs(got - expected) <= 8192, why);
+    }
     setCurrentCase("silence at tempo 150");
     Plugin p(options);
     setLive(p.host, 0, {0, 12, 100, 15000, 10000});
@@ -180,10 +204,54 @@ void durationCases(const ValidateOptions& options, Report& report) {
     report.check(silent, "silence in at tempo 150 does not give silence out");
 }
 
+// A refused sample rate leaves the rate in force: the audio after it is the
+// audio of a plug-in that never saw it, at the duration ratio and pitch. At
+// 22050 Hz, so that an engine first configured after it shows a wrong rate.
+void refusedRateCases(const ValidateOptions& options, Report& report) {
+    constexpr int32_t kRate = 22050;
+    const PluginSettings s = {0, 17, 100, 8000, 10000};  // 5 semitones up, 1.25 times as long
+    const std::vector<int32_t> input = tone(kRate * 4, 440, kRate);
+    enum When { kNever, kBeforeAssigning, kWhilePlaying };
+    auto play = [&](int32_t refused, When when) {
+        FxHost host(Plugin::hostOptions(kRate));
+        if (!host.load(options.plugin)) return std::vector<int32_t>();
+        host.init();
+        if (when == kBeforeAssigning) host.send(kMsgSampleRate, refused);
+        assignStrips(host, 1);
+        host.block().runMode = 1;
+        setLive(host, 0, s);
+        host.send(kMsgStartProcessing, 0);
+        const std::vector<int32_t> head(input.begin(), input.begin() + 2 * kRate);
+        std::vector<int32_t> out = feedThrough(host, 0, head, 4096);
+        if (when == kWhilePlaying) host.send(kMsgSampleRate, refused);
+        const std::vector<int32_t> rest(input.begin() + 2 * kRate, input.end());
+        const std::vector<int32_t> tail = playThrough(host, 0, rest, 4096);
+        out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    };
+    setCurrentCase("refused rates: the reference");
+    const std::vector<int32_t> reference = play(0, kNever);
+    const double expectedHz = 440 * std::pow(2.0, 5 / 12.0), expected = input.size() / 2 * durationRatio(s);
+    for (int32_t refused : {0, -1, -44100, INT32_MIN, 192001}) {
+        for (When when : {kBeforeAssigning, kWhilePlaying}) {
+            char name[128];
+            snprintf(name, sizeof name, "message 13 with a rate of %d %s at %d Hz", refused,
+                     when == kWhilePlaying ? "while playing" : "before the assignment is made", kRate);
+            setCurrentCase(name);
+            const std::vector<int32_t> out = play(refused, when);
+            const std::vector<int32_t> late(out.begin() + std::min(out.size(), static_cast<size_t>(2 * 2 * kRate)), out.end());
+            const double hz = toneFrequency(late, kRate), frames = out.size() / 2.0;
+            char why[256];
+            snprintf(why, sizeof why, "%s: %.0f frames out (%.0f expected) at %.1f Hz (%.1f expected)%s", name, frames,
+                     expected, hz, expectedHz, out == reference ? "" : "; the audio differs from a plug-in's that never saw the rate");
+            report.check(std::abs(frames - expected) <= 8192 && std::abs(hz / expectedHz - 1) < 0.03 && out == reference, why);
+        }
+    }
+}
+
 void callTimes(const ValidateOptions& options, Report& report) {
     setCurrentCase("call times alone");
-    Plugin p(options);
-    mutexesWatched = watchMutexes(p.host.module());
+    Plugin p(options, 44100, true);
     setLive(p.host, 0, {0, 14, 100, 12000, 10000});
     p.host.send(kMsgStartProcessing, 0);
     std::vector<int32_t> buffer(kHostBufferBytes / 4);
@@ -206,5 +274,6 @@ void validateAudio(const ValidateOptions& options, Report& report) {
     rateCases(options, report);
     bufferCases(options, report);
     durationCases(options, report);
+    refusedRateCases(options, report);
     callTimes(options, report);
 }

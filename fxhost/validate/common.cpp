@@ -27,17 +27,37 @@ std::vector<int32_t> tone(int frames, double hz, double rate) {
     return samples;
 }
 
-std::vector<int32_t> playThrough(FxHost& host, int32_t assignment, const std::vector<int32_t>& input, int block) {
-    std::vector<int32_t> out, buffer(kHostBufferBytes / 4);
+std::vector<int32_t> playThrough(FxHost& host, int32_t assignment, const std::vector<int32_t>& input, int block,
+                                 int capacity) {
+    std::vector<int32_t> out = feedThrough(host, assignment, input, block, capacity);
+    const std::vector<int32_t> tail = stopAndDrain(host, assignment);
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+
+std::vector<int32_t> feedThrough(FxHost& host, int32_t assignment, const std::vector<int32_t>& input, int block,
+                                 int capacity) {
+    std::vector<int32_t> out, buffer(std::max<size_t>(kHostBufferBytes / 4, 2 * static_cast<size_t>(std::max(capacity, block))));
+    const int32_t bufferBytes = static_cast<int32_t>(buffer.size() * 4);
     for (size_t at = 0; at < input.size(); at += 2 * static_cast<size_t>(block)) {
         const size_t count = std::min(input.size() - at, 2 * static_cast<size_t>(block));
         std::copy(input.begin() + at, input.begin() + at + count, buffer.begin());
         const int32_t bytes = host.process(assignment, buffer.data(), static_cast<int32_t>(count * 4));
-        if (bytes > 0 && bytes <= kHostBufferBytes) out.insert(out.end(), buffer.begin(), buffer.begin() + bytes / 4);
+        if (bytes > 0 && bytes <= bufferBytes) out.insert(out.end(), buffer.begin(), buffer.begin() + bytes / 4);
     }
-    const std::vector<int32_t> tail = stopAndDrain(host, assignment);
-    out.insert(out.end(), tail.begin(), tail.end());
     return out;
+}
+
+double toneFrequency(const std::vector<int32_t>& samples, double rate) {
+    long crossings = 0;
+    size_t first = 0, last = 0;
+    for (size_t k = 2; k < samples.size(); k += 2) {
+        if ((samples[k - 2] < 0) == (samples[k] < 0)) continue;
+        if (!crossings) first = k;
+        last = k;
+        ++crossings;
+    }
+    return crossings > 1 ? (crossings - 1) / 2.0 * rate / ((last - first) / 2.0) : 0;
 }
 
 double durationRatio(const PluginSettings& s) { return s.bypass ? 1.0 : s.durationRatio(); }

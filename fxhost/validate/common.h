@@ -19,9 +19,16 @@ void assignStrips(FxHost& host, int count);
 void setLive(FxHost& host, int32_t assignment, const PluginSettings& s);
 // Interleaved stereo: a sine at `hz`, or silence.
 std::vector<int32_t> tone(int frames, double hz, double rate);
-// Feeds `input` in buffers of `block` frames (host buffer of 163840 bytes),
-// then message 3 and the drained tail; returns every frame that came back.
-std::vector<int32_t> playThrough(FxHost& host, int32_t assignment, const std::vector<int32_t>& input, int block);
+// Feeds `input` in buffers of `block` frames (a host buffer of 163840 bytes,
+// or of `capacity` frames when that is more), then message 3 and the drained
+// tail; returns every frame that came back.
+std::vector<int32_t> playThrough(FxHost& host, int32_t assignment, const std::vector<int32_t>& input, int block,
+                                 int capacity = 0);
+// The same without message 3: the assignment goes on playing.
+std::vector<int32_t> feedThrough(FxHost& host, int32_t assignment, const std::vector<int32_t>& input, int block,
+                                 int capacity = 0);
+// The frequency of a stereo tone from its left channel's zero crossings.
+double toneFrequency(const std::vector<int32_t>& samples, double rate);
 double durationRatio(const PluginSettings& s);  // 1 while bypassed
 std::string settingsText(const PluginSettings& s);
 PluginSettings randomSettings(Random& random);
