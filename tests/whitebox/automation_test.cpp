@@ -81,7 +81,10 @@ TEST_F(AutomationTest, InwardMessageSequences) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        std::vector<ParamSet> storedBefore(storedParams, storedParams + kAssignmentCount);
         for (const Step& s : c.steps) host->send(s.code, s.argA, s.argB, s.argC, 0, s.argE);
+        // Inward automation moves live values only: what a project saves stays.
+        for (int32_t i = 0; i < kAssignmentCount; ++i) EXPECT_TRUE(storedParams[i] == storedBefore[i]) << "slot " << i;
         const std::vector<EngineCall> calls = engineCalls();
         ASSERT_EQ(calls.size(), c.calls.size());
         for (size_t k = 0; k < calls.size(); ++k) {
