@@ -6,11 +6,13 @@
 #include <string>
 
 #include "host/messages.h"
+#include "fxhost/audiofile.h"
 #include "fxhost/fxhost.h"
 #include "fxhost/bench.h"
 #include "fxhost/measure.h"
 #include "fxhost/panelhost.h"
 #include "fxhost/player.h"
+#include "fxhost/progress.h"
 #include "fxhost/render.h"
 #include "fxhost/screen.h"
 #include "fxhost/settingsfile.h"
@@ -23,7 +25,12 @@ int usage() {
             "usage: fxhost validate [DLL] [--level N] [--seconds S] [--seed K] [--only GROUP] [--baseline DLL|none]\n"
             "                                                       the host protocol checked: life cycle, audio, a\n"
             "                                                       soak, state and fuzzing; a table and N passed, N failed\n"
-            "       fxhost render IN OUT [options] [--plugin DLL]   raw little-endian stereo 32-bit frames\n"
+            "       fxhost render IN OUT [options] [--bits 16|24|32] [--input-frames N] [--plugin DLL]\n"
+            "                                                       IN and OUT each a WAV file (by the name's .wav)\n"
+            "                                                       or raw little-endian stereo 32-bit frames;\n"
+            "                                                       --bits: OUT's depth (a WAV's: IN's, 32 for\n"
+            "                                                       float or raw); --input-frames: IN's length,\n"
+            "                                                       for the progress line, when IN is a pipe\n"
             "       fxhost render --check [options]                 validate the options only\n"
             "       fxhost measure IN OUT [options]                 durations, expected and measured duration ratio\n"
             "                                                       and pitch shift of a rendering with those options\n"
@@ -34,7 +41,8 @@ int usage() {
             "                                                       of it; then saves the assignment's settings\n"
             "                                                       block (the form --settings reads) to FILE\n"
             "       fxhost play IN [options] [--loop] [--out FILE] [--device N] [--automation] [--plugin DLL]\n"
-            "                                                       plays raw frames through the plug-in with its\n"
+            "                                                       plays a WAV file or raw frames through the\n"
+            "                                                       plug-in with its\n"
             "                                                       panel open, on the audio device or into FILE\n"
             "options:\n%s"
             "play's own:\n%s",
@@ -92,20 +100,72 @@ int validate(int argc, char** argv) {
     return runValidation(options);
 }
 
+bool hasOption(int argc, char** argv, int first, const char* name) {
+    for (int k = first; k < argc; ++k)
+        if (strcmp(argv[k], name) == 0) return true;
+    return false;
+}
+
+// OUT's format: a WAV of IN's channels and rate at `bits` (IN's depth when 0;
+// float and raw frames become 32-bit integers), or raw frames.
+bool outputFormat(const FrameReader& in, const std::string& outPath, long bits, int32_t rate, WavFormat& format,
+                  std::string& error) {
+    if (!isWavPath(outPath)) {
+        if (bits != 0) error = "--bits is for a WAV output; " + outPath + " takes raw 32-bit frames";
+        return bits == 0;
+    }
+    format = WavFormat();
+    format.sampleRate = rate;
+    if (in.isWav()) {
+        format.channels = in.layout().format.channels;
+        if (in.layout().format.encoding == WavEncoding::Pcm) format.bits = in.layout().format.bits;
+    }
+    if (bits != 0) format.bits = static_cast<int32_t>(bits);
+    return true;
+}
+
 int render(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
+    const std::string bitsText = takeOption(argc, argv, "--bits", "");
+    const std::string lengthText = takeOption(argc, argv, "--input-frames", "");
     const bool checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
     const int firstOption = checkOnly ? 3 : 4;
     if (!checkOnly && argc < 4) return usage();
     RenderOptions options;
     std::string error;
-    if (!parseRenderOptions(argc, argv, firstOption, options, error)) {
+    long bits = 0, length = -1;
+    if (!bitsText.empty() && (!parseCount(bitsText, 16, 32, bits) || bits % 8 != 0))
+        error = "--bits takes 16, 24 or 32 (got '" + bitsText + "')";
+    else if (!lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, length))
+        error = "--input-frames takes a frame count (got '" + lengthText + "')";
+    if (!error.empty() || !parseRenderOptions(argc, argv, firstOption, options, error)) {
         fprintf(stderr, "fxhost render: %s\n", error.c_str());
         return 2;
     }
     if (checkOnly) return 0;
+    const std::string inPath = argv[2], outPath = argv[3];
+    FrameReader in;
+    std::string warning;
+    const InputStatus opened =
+        openInput(inPath, hasOption(argc, argv, firstOption, "--rate"), options, in, error, warning);
+    if (opened != InputStatus::Ok) {
+        fprintf(stderr, "fxhost render: %s\n", error.c_str());
+        return opened == InputStatus::Refused ? 2 : 1;
+    }
+    WavFormat format;
+    if (!outputFormat(in, outPath, bits, options.sampleRate, format, error)) {
+        fprintf(stderr, "fxhost render: %s\n", error.c_str());
+        return 2;
+    }
+    if (!warning.empty()) fprintf(stderr, "fxhost render: warning: %s\n", warning.c_str());
+    FrameWriter out;
+    if (!(isWavPath(outPath) ? out.openWav(outPath, format) : out.openRaw(outPath))) {
+        fprintf(stderr, "fxhost render: %s\n", out.error().c_str());
+        return 1;
+    }
+    ProgressLine progress(stdout, length >= 0 ? length : in.frames(), options.sampleRate);
     RenderCounts counts;
-    if (!renderFile(plugin, argv[2], argv[3], options, counts, error)) {
+    if (!renderFrames(plugin, in, out, options, counts, error, &progress)) {
         fprintf(stderr, "fxhost render: %s\n", error.c_str());
         return 1;
     }
@@ -219,8 +279,17 @@ int play(int argc, char** argv) {
         fprintf(stderr, "fxhost play: %s\n", error.c_str());
         return 2;
     }
+    FrameReader input;
+    std::string warning;
+    const InputStatus opened =
+        openInput(options.inPath, hasOption(argc, argv, 3, "--rate"), options.render, input, error, warning);
+    if (opened != InputStatus::Ok) {
+        fprintf(stderr, "fxhost play: %s\n", error.c_str());
+        return opened == InputStatus::Refused ? 2 : 1;
+    }
+    if (!warning.empty()) fprintf(stderr, "fxhost play: warning: %s\n", warning.c_str());
     PlayerResult result;
-    if (!playFile(options, result, error)) {
+    if (!playFile(options, input, result, error)) {
         fprintf(stderr, "fxhost play: %s\n", error.c_str());
         return 1;
     }

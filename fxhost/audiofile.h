@@ -1,0 +1,75 @@
+#pragma once
+// The files that render and play read and render writes: raw little-endian
+// stereo 32-bit frames (the plug-in's own, at a rate the caller gives), or a
+// WAV file, recognised by its name, that carries its rate and depth.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fxhost/options.h"
+#include "fxhost/wavfile.h"
+
+// A name ending in .wav, in any case.
+bool isWavPath(const std::string& path);
+
+class FrameReader {
+public:
+    FrameReader() = default;
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+    ~FrameReader();
+    bool openRaw(const std::string& path, std::string& error);
+    // False with "PATH: what is wrong" for a file that is not a WAV it reads.
+    bool openWav(const std::string& path, std::string& error);
+    // Up to `frames` stereo 32-bit frames; 0 at the end.
+    size_t read(int32_t* stereo, size_t frames);
+    bool rewind();
+    // The input's length in frames; -1 for raw frames from a pipe.
+    int64_t frames() const { return frames_; }
+    bool isWav() const { return wav_; }
+    const WavLayout& layout() const { return layout_; }
+
+private:
+    FILE* file_ = nullptr;
+    bool wav_ = false;
+    WavLayout layout_;
+    int64_t frames_ = -1;
+    int64_t position_ = 0;
+    std::vector<uint8_t> bytes_;
+};
+
+class FrameWriter {
+public:
+    FrameWriter() = default;
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+    ~FrameWriter();
+    bool openRaw(const std::string& path);
+    bool openWav(const std::string& path, const WavFormat& format);
+    bool write(const int32_t* stereo, size_t frames);
+    // Completes the file (a WAV's header gets its sizes); false when any write failed.
+    bool close();
+    const std::string& path() const { return path_; }
+    // Why the last write or close failed.
+    const std::string& error() const { return error_; }
+
+private:
+    bool fail(const std::string& why);
+    FILE* file_ = nullptr;
+    std::string path_, error_;
+    bool wav_ = false;
+    WavFormat format_;
+    uint64_t dataBytes_ = 0;
+    bool failed_ = false;
+    std::vector<uint8_t> bytes_;
+};
+
+enum class InputStatus { Ok, Unreadable, Refused };
+
+// Opens IN as render and play take it. A WAV file sets options.sampleRate
+// from its header, which must be one the host takes; `rateGiven` (--rate)
+// is refused with it, since that option belongs to raw frames. Refused:
+// the message to give with status 2. `warning`: a WAV cut short.
+InputStatus openInput(const std::string& path, bool rateGiven, RenderOptions& options, FrameReader& reader,
+                      std::string& error, std::string& warning);
