@@ -126,6 +126,8 @@ bool FrameWriter::write(const int32_t* stereo, size_t frames) {
     return fwrite(bytes_.data(), 1, bytes, file_) == bytes || fail("cannot write " + path_);
 }
 
+bool FrameWriter::flush() { return !failed_ && (fflush(file_) == 0 || fail("cannot write " + path_)); }
+
 bool FrameWriter::close() {
     if (!file_) return false;
     if (wav_ && !failed_) {
@@ -140,6 +142,27 @@ bool FrameWriter::close() {
     const bool closed = fclose(file_) == 0;
     file_ = nullptr;
     return (closed || fail("cannot write " + path_)) && !failed_;
+}
+
+bool outputFormat(const FrameReader& in, const std::string& outPath, int32_t bits, int32_t sampleRate,
+                  WavFormat& format, bool& wav, std::string& error) {
+    wav = isWavPath(outPath);
+    if (!wav) {
+        if (bits != 0) error = "--bits is for a WAV output; " + outPath + " takes raw 32-bit frames";
+        return bits == 0;
+    }
+    format = WavFormat();
+    format.sampleRate = sampleRate;
+    if (in.isWav()) {
+        format.channels = in.layout().format.channels;
+        if (in.layout().format.encoding == WavEncoding::Pcm) format.bits = in.layout().format.bits;
+    }
+    if (bits != 0) format.bits = bits;
+    return true;
+}
+
+bool openOutput(FrameWriter& out, const std::string& outPath, const WavFormat& format, bool wav) {
+    return wav ? out.openWav(outPath, format) : out.openRaw(outPath);
 }
 
 InputStatus openInput(const std::string& path, bool rateGiven, RenderOptions& options, FrameReader& reader,

@@ -48,6 +48,8 @@ public:
     bool openRaw(const std::string& path);
     bool openWav(const std::string& path, const WavFormat& format);
     bool write(const int32_t* stereo, size_t frames);
+    // Hands what is written to the system, for a reader that follows the file.
+    bool flush();
     // Completes the file (a WAV's header gets its sizes); false when any write failed.
     bool close();
     const std::string& path() const { return path_; }
@@ -64,6 +66,15 @@ private:
     bool failed_ = false;
     std::vector<uint8_t> bytes_;
 };
+
+// What render and play write to OUT: a WAV (by its name) of the input's
+// channels and rate at `bits`, or at the input's depth when `bits` is 0
+// (32 for float and for raw frames); nullptr for raw frames. False with a
+// message for --bits with raw frames.
+bool outputFormat(const FrameReader& in, const std::string& outPath, int32_t bits, int32_t sampleRate,
+                  WavFormat& format, bool& wav, std::string& error);
+// Opens OUT as outputFormat gave it.
+bool openOutput(FrameWriter& out, const std::string& outPath, const WavFormat& format, bool wav);
 
 enum class InputStatus { Ok, Unreadable, Refused };
 

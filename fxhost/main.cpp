@@ -106,24 +106,6 @@ bool hasOption(int argc, char** argv, int first, const char* name) {
     return false;
 }
 
-// OUT's format: a WAV of IN's channels and rate at `bits` (IN's depth when 0;
-// float and raw frames become 32-bit integers), or raw frames.
-bool outputFormat(const FrameReader& in, const std::string& outPath, long bits, int32_t rate, WavFormat& format,
-                  std::string& error) {
-    if (!isWavPath(outPath)) {
-        if (bits != 0) error = "--bits is for a WAV output; " + outPath + " takes raw 32-bit frames";
-        return bits == 0;
-    }
-    format = WavFormat();
-    format.sampleRate = rate;
-    if (in.isWav()) {
-        format.channels = in.layout().format.channels;
-        if (in.layout().format.encoding == WavEncoding::Pcm) format.bits = in.layout().format.bits;
-    }
-    if (bits != 0) format.bits = static_cast<int32_t>(bits);
-    return true;
-}
-
 int render(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
     const std::string bitsText = takeOption(argc, argv, "--bits", "");
@@ -153,13 +135,14 @@ int render(int argc, char** argv) {
         return opened == InputStatus::Refused ? 2 : 1;
     }
     WavFormat format;
-    if (!outputFormat(in, outPath, bits, options.sampleRate, format, error)) {
+    bool wav = false;
+    if (!outputFormat(in, outPath, static_cast<int32_t>(bits), options.sampleRate, format, wav, error)) {
         fprintf(stderr, "fxhost render: %s\n", error.c_str());
         return 2;
     }
     if (!warning.empty()) fprintf(stderr, "fxhost render: warning: %s\n", warning.c_str());
     FrameWriter out;
-    if (!(isWavPath(outPath) ? out.openWav(outPath, format) : out.openRaw(outPath))) {
+    if (!openOutput(out, outPath, format, wav)) {
         fprintf(stderr, "fxhost render: %s\n", out.error().c_str());
         return 1;
     }

@@ -15,7 +15,8 @@
 
 const char kPlayerOptionsHelp[] =
     "  --loop          start the input again at its end, until the panel is closed\n"
-    "  --out FILE      write what would play (stereo 32-bit frames) to FILE, in real time, not to the device\n"
+    "  --out FILE      write what would play to FILE, in real time, not to the device: a WAV file\n"
+    "                  as render writes it when its name ends in .wav, else stereo 32-bit frames\n"
     "  --device N      the waveOut device to play on (default: the system's own choice)\n"
     "  --automation    record automation: edits on the panel come back as automation events\n";
 
@@ -149,7 +150,7 @@ bool Player::start(std::string& error) {
     }
     const int32_t rate = options_.render.sampleRate;
     sink_ = options_.outPath.empty() ? openDeviceSink(options_.device, rate, error)
-                                     : openFileSink(options_.outPath, rate, error);
+                                     : openFileSink(options_.outPath, in_, rate, error);
     if (!sink_) return false;
 
     FxHostOptions hostOptions;
