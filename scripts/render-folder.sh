@@ -8,7 +8,8 @@
 # would replace an input, or that two inputs would share, are refused before
 # anything runs. A file that fails is named with the reason and the others go
 # on; the status is 1 when any failed. On a terminal one line counts the
-# files done, failed and left. Runs under scripts/with-wine.
+# files done, failed and left. Runs under scripts/with-wine, whose prefix the
+# jobs share, each on a copy of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
@@ -98,20 +99,27 @@ say() {  # a line of its own above the counts
   [ $terminal = 0 ] || printf '\r%-60s\r' ""
   echo "$@"
 }
-declare -A job_of
+# Each job runs in a slot, 1 to `jobs`, with a Wine prefix of its own (see
+# with-wine --job); a finished job's slot goes to the next file.
+declare -A job_of slot_of
+free_slots=()
+for ((s = jobs; s >= 1; s--)); do free_slots+=("$s"); done
 running=0
 start_job() {
-  local k=$1
-  "$here/scripts/render-audio.sh" "${files[$k]}" "${outputs[$k]}" ${passed[@]+"${passed[@]}"} \
-    >"$logs/$k.out" 2>"$logs/$k.err" </dev/null &
+  local k=$1 slot=${free_slots[-1]}
+  unset 'free_slots[-1]'
+  "$here/scripts/with-wine" --job "$slot" "$here/scripts/render-audio.sh" "${files[$k]}" "${outputs[$k]}" \
+    ${passed[@]+"${passed[@]}"} >"$logs/$k.out" 2>"$logs/$k.err" </dev/null &
   job_of[$!]=$k
+  slot_of[$!]=$slot
   running=$((running + 1))
 }
 finish_job() {
   local pid status=0 k
   wait -n -p pid || status=$?
   k=${job_of[$pid]}
-  unset "job_of[$pid]"
+  free_slots+=("${slot_of[$pid]}")
+  unset "job_of[$pid]" "slot_of[$pid]"
   running=$((running - 1))
   if [ $status = 0 ]; then
     rendered=$((rendered + 1))
