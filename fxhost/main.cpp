@@ -42,8 +42,8 @@ int usage() {
             "                                                       block (the form --settings reads) to FILE\n"
             "       fxhost play IN [options] [--loop] [--out FILE] [--device N] [--automation] [--plugin DLL]\n"
             "                                                       plays a WAV file or raw frames through the\n"
-            "                                                       plug-in with its\n"
-            "                                                       panel open, on the audio device or into FILE\n"
+            "                                                       plug-in with its panel open, on the audio\n"
+            "                                                       device or into FILE\n"
             "options:\n%s"
             "play's own:\n%s",
             kRenderOptionsHelp, kPlayerOptionsHelp);
@@ -106,6 +106,26 @@ bool hasOption(int argc, char** argv, int first, const char* name) {
     return false;
 }
 
+// IN and OUT of a render: 0 when both are open, else the exit status, with
+// the message given (2 for a file or an option refused, before OUT exists).
+int openRenderFiles(const std::string& inPath, const std::string& outPath, long bits, bool rateGiven,
+                    RenderOptions& options, FrameReader& in, FrameWriter& out) {
+    std::string error, warning;
+    const InputStatus opened = openInput(inPath, rateGiven, options, in, error, warning);
+    WavFormat format;
+    bool wav = false;
+    int status = opened == InputStatus::Ok ? 0 : opened == InputStatus::Refused ? 2 : 1;
+    if (status == 0 && !outputFormat(in, outPath, static_cast<int32_t>(bits), options.sampleRate, format, wav, error))
+        status = 2;
+    if (status == 0 && !openOutput(out, outPath, format, wav)) {
+        error = out.error();
+        status = 1;
+    }
+    if (status != 0) fprintf(stderr, "fxhost render: %s\n", error.c_str());
+    if (status == 0 && !warning.empty()) fprintf(stderr, "fxhost render: warning: %s\n", warning.c_str());
+    return status;
+}
+
 int render(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
     const std::string bitsText = takeOption(argc, argv, "--bits", "");
@@ -125,27 +145,11 @@ int render(int argc, char** argv) {
         return 2;
     }
     if (checkOnly) return 0;
-    const std::string inPath = argv[2], outPath = argv[3];
     FrameReader in;
-    std::string warning;
-    const InputStatus opened =
-        openInput(inPath, hasOption(argc, argv, firstOption, "--rate"), options, in, error, warning);
-    if (opened != InputStatus::Ok) {
-        fprintf(stderr, "fxhost render: %s\n", error.c_str());
-        return opened == InputStatus::Refused ? 2 : 1;
-    }
-    WavFormat format;
-    bool wav = false;
-    if (!outputFormat(in, outPath, static_cast<int32_t>(bits), options.sampleRate, format, wav, error)) {
-        fprintf(stderr, "fxhost render: %s\n", error.c_str());
-        return 2;
-    }
-    if (!warning.empty()) fprintf(stderr, "fxhost render: warning: %s\n", warning.c_str());
     FrameWriter out;
-    if (!openOutput(out, outPath, format, wav)) {
-        fprintf(stderr, "fxhost render: %s\n", out.error().c_str());
-        return 1;
-    }
+    const int opened =
+        openRenderFiles(argv[2], argv[3], bits, hasOption(argc, argv, firstOption, "--rate"), options, in, out);
+    if (opened != 0) return opened;
     ProgressLine progress(stdout, length >= 0 ? length : in.frames(), options.sampleRate);
     RenderCounts counts;
     if (!renderFrames(plugin, in, out, options, counts, error, &progress)) {
