@@ -30,7 +30,7 @@ check "and holds what a render writes" cmp -s "$work/deep-played.wav" "$work/dee
 
 # Two players at once on one prefix, each under a wrapper of its own: the
 # first to end leaves the other's Wine running, and it plays to its end.
-sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 4 sine 440 gain -6
+sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 6 sine 440 gain -6
 "$here/scripts/with-wine" "$play" "$work/long.wav" --out "$work/long-played.wav" >"$work/long.log" 2>&1 &
 long=$!
 "$here/scripts/with-wine" "$play" "$work/tone.wav" --out "$work/short-played.wav" >/dev/null 2>&1
@@ -38,7 +38,7 @@ check "the shorter of two players at once ends first, whole" near "$(soxi -D "$w
 check "  while the longer still plays" kill -0 $long
 wait $long
 check "the longer plays to its end" test $? = 0
-check "  and writes all 4 s" near "$(soxi -D "$work/long-played.wav" 2>/dev/null)" 4.0 0.001
+check "  and writes all 6 s" near "$(soxi -D "$work/long-played.wav" 2>/dev/null)" 6.0 0.001
 
 errors() {  # errors STATUS EXPECTED-TEXT ARGS...: that exit status and text, and no output file
   local status=$1 expected=$2; shift 2
