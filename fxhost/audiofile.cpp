@@ -54,21 +54,23 @@ bool FrameReader::openRaw(const std::string& path, std::string& error) {
     return true;
 }
 
-bool FrameReader::openWav(const std::string& path, std::string& error) {
+InputStatus FrameReader::openWav(const std::string& path, std::string& error) {
     file_ = fopen(path.c_str(), "rb");
     if (!file_) {
         error = "cannot read " + path;
-        return false;
+        return InputStatus::Unreadable;
     }
     FileBytes bytes(file_);
     std::string what;
     if (!readWavLayout(bytes, layout_, what)) {
         error = path + ": " + what;
-        return false;
+        return InputStatus::Refused;
     }
     wav_ = true;
     frames_ = layout_.frames();
-    return rewind();
+    if (rewind()) return InputStatus::Ok;
+    error = "cannot read " + path;
+    return InputStatus::Unreadable;
 }
 
 size_t FrameReader::read(int32_t* stereo, size_t frames) {
@@ -172,13 +174,8 @@ InputStatus openInput(const std::string& path, bool rateGiven, RenderOptions& op
         error = "--rate is for raw frames; " + path + " carries its own sample rate";
         return InputStatus::Refused;
     }
-    FILE* probe = fopen(path.c_str(), "rb");
-    if (!probe) {
-        error = "cannot read " + path;
-        return InputStatus::Unreadable;
-    }
-    fclose(probe);
-    if (!reader.openWav(path, error)) return InputStatus::Refused;
+    const InputStatus opened = reader.openWav(path, error);
+    if (opened != InputStatus::Ok) return opened;
     const WavLayout& layout = reader.layout();
     const int32_t rate = layout.format.sampleRate;
     if (rate < kLowestHostRate || rate > kHighestHostRate) {

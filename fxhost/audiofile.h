@@ -13,6 +13,9 @@
 // A name ending in .wav, in any case.
 bool isWavPath(const std::string& path);
 
+// Refused: a file or an option that the command turns down with status 2.
+enum class InputStatus { Ok, Unreadable, Refused };
+
 class FrameReader {
 public:
     FrameReader() = default;
@@ -20,8 +23,8 @@ public:
     FrameReader& operator=(const FrameReader&) = delete;
     ~FrameReader();
     bool openRaw(const std::string& path, std::string& error);
-    // False with "PATH: what is wrong" for a file that is not a WAV it reads.
-    bool openWav(const std::string& path, std::string& error);
+    // Refused with "PATH: what is wrong" for a file that is not a WAV it reads.
+    InputStatus openWav(const std::string& path, std::string& error);
     // Up to `frames` stereo 32-bit frames; 0 at the end.
     size_t read(int32_t* stereo, size_t frames);
     bool rewind();
@@ -75,8 +78,6 @@ bool outputFormat(const FrameReader& in, const std::string& outPath, int32_t bit
                   WavFormat& format, bool& wav, std::string& error);
 // Opens OUT as outputFormat gave it.
 bool openOutput(FrameWriter& out, const std::string& outPath, const WavFormat& format, bool wav);
-
-enum class InputStatus { Ok, Unreadable, Refused };
 
 // Opens IN as render and play take it. A WAV file sets options.sampleRate
 // from its header, which must be one the host takes; `rateGiven` (--rate)
