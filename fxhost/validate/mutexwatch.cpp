@@ -36,6 +36,7 @@ struct Held {
 };
 
 struct ThreadState {
+    DWORD thread = 0;
     MutexTimes totals;
     Held held[8];
     const char* activity = "";
@@ -58,6 +59,7 @@ ThreadState* state() {
     const LONG k = InterlockedIncrement(&threadsUsed) - 1;
     if (k >= kThreads) return nullptr;
     TlsSetValue(stateSlot, &threadPool[k]);
+    threadPool[k].thread = GetCurrentThreadId();
     return &threadPool[k];
 }
 
@@ -281,4 +283,15 @@ double longestMutexHoldMs(const char** activity) {
 
 void resetLongestMutexHold() {
     if (ThreadState* s = state()) s->longestMs = 0, s->longestIn = "";
+}
+
+std::string mutexHolders() {
+    std::string text;
+    const LONG used = threadsUsed < kThreads ? threadsUsed : kThreads;
+    for (LONG k = 0; k < used; ++k)
+        for (const Held& held : threadPool[k].held)
+            if (held.depth)
+                text += (text.empty() ? "thread " : ", thread ") + std::to_string(threadPool[k].thread) + ", since " +
+                        (*held.activity ? held.activity : "a call on a thread of the plug-in's own");
+    return text.empty() ? "nobody" : text;
 }

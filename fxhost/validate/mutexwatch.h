@@ -29,3 +29,6 @@ void setMutexActivity(const char* what);
 // The calling thread's longest hold and the activity it began in.
 double longestMutexHoldMs(const char** activity);
 void resetLongestMutexHold();
+// Who holds a watched mutex now, for a report of a thread that stopped:
+// "thread N, since ACTIVITY", or "nobody".
+std::string mutexHolders();

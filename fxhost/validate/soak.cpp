@@ -13,6 +13,7 @@
 #include "fxhost/render.h"
 #include "fxhost/settingsfile.h"
 #include "fxhost/validate/common.h"
+#include "fxhost/validate/dialogs.h"
 #include "fxhost/validate/mutexwatch.h"
 
 namespace {
@@ -47,6 +48,12 @@ struct Soak {
     HWND answers = nullptr;
     volatile LONG closeAt = 0;  // tick count at which the hand sends a close; 0: none
     long retargets = 0, closes = 0, removals = 0;
+    // Stretches in run mode 0: the audio thread stops feeding and the panel's
+    // Options menu works; what it opens is answered as a user would.
+    volatile LONG audioPaused = 0;
+    long stretches = 0;
+    DialogCounts dialogs;
+    LONG listsChosen = 0, listsEscaped = 0, listsClickedAway = 0;
     const char* volatile answerAt = "none yet";
     bool reassigned = true;
 };
@@ -97,7 +104,14 @@ DWORD WINAPI audioThread(LPVOID param) {
     auto* soak = static_cast<Soak*>(param);
     std::vector<int32_t> buffer(kHostBufferBytes / 4);
     const std::vector<int32_t> input = tone(4096, 220, 44100);
+    setMutexActivity("FxProcessBuffer on the audio thread");
     for (int32_t a = 0; !soak->stop; a = (a + 1) % kSlots) {
+        if (soak->audioPaused) {
+            soak->audioAt = "paused: run mode 0";
+            Sleep(5);
+            InterlockedIncrement(&soak->audioBeat);
+            continue;
+        }
         std::copy(input.begin(), input.end(), buffer.begin());
         soak->audioAt = "FxProcessBuffer";
         soak->times.process(*soak->host, a, buffer.data(), 4096 * kFrameBytes);
@@ -136,23 +150,47 @@ DWORD WINAPI userThread(LPVOID param) {
             InterlockedExchange(&soak->releaseAt, 0);
             PostMessageA(soak->panel, WM_LBUTTONUP, 0, 0);
         }
+        answerDialogs(soak->panel, soak->dialogs);
         HWND menu = findShownMenu();
         if (!menu) continue;
+        InterlockedIncrement(&soak->reactions);  // the point that opened it is worth trying again
         Sleep(20);
         HMENU items = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
         const int count = GetMenuItemCount(items);
         RECT r;
-        if (count > 0 && random() % 2 && GetMenuItemRect(nullptr, items, static_cast<int>(random() % count), &r)) {
+        const uint32_t answer = random() % 3;
+        if (answer == 0 && count > 0 && GetMenuItemRect(nullptr, items, static_cast<int>(random() % count), &r)) {
             const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
             PostMessageA(menu, WM_LBUTTONDOWN, MK_LBUTTON, at);
             PostMessageA(menu, WM_LBUTTONUP, 0, at);
+            InterlockedIncrement(&soak->listsChosen);
+        } else if (answer == 1 && GetWindowRect(menu, &r)) {  // a click beside it, in screen coordinates
+            const LPARAM away = MAKELPARAM(r.right + 40, r.bottom + 40);
+            PostMessageA(menu, WM_LBUTTONDOWN, MK_LBUTTON, away);
+            PostMessageA(menu, WM_LBUTTONUP, 0, away);
+            InterlockedIncrement(&soak->listsClickedAway);
         } else {
             PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            InterlockedIncrement(&soak->listsEscaped);
         }
         InterlockedIncrement(&soak->menusAnswered);
         for (int waited = 0; IsWindow(menu) && IsWindowVisible(menu) && waited < 2000; waited += 10) Sleep(10);
     }
     return 0;
+}
+
+// What is on the screen when a thread stops: the windows that may hold it.
+BOOL CALLBACK printShown(HWND window, LPARAM) {
+    if (!IsWindowVisible(window)) return TRUE;
+    char name[64] = {};
+    WCHAR title[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    InternalGetWindowText(window, title, 64);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    printf("  shown: a window of class %s, \"%ls\", of %s\n", name, title,
+           process == GetCurrentProcessId() ? "this process" : "another process");
+    return TRUE;
 }
 
 DWORD WINAPI watchdogThread(LPVOID param) {
@@ -167,8 +205,9 @@ DWORD WINAPI watchdogThread(LPVOID param) {
         const char* stuck = t - audioSince > kStuckMs ? "the audio thread" : t - messageSince > kStuckMs ? "the message thread" : nullptr;
         if (!stuck) continue;
         printf("DEADLOCK: %s has not moved for %lu s; audio thread at \"%s\", message thread at \"%s\", the host's last "
-               "answer back: %s (%s)\n",
-               stuck, kStuckMs / 1000, soak->audioAt, soak->messageAt, soak->answerAt, currentCase());
+               "answer back: %s; holding a mutex: %s (%s)\n",
+               stuck, kStuckMs / 1000, soak->audioAt, soak->messageAt, soak->answerAt, mutexHolders().c_str(), currentCase());
+        EnumWindows(printShown, 0);
         printf("\n0 passed, 1 failed\n");
         fflush(stdout);
         TerminateProcess(GetCurrentProcess(), 3);
@@ -306,14 +345,34 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     resetLongestMutexHold();
     HHOOK nameWindowMessages = SetWindowsHookExA(WH_GETMESSAGE, nameWindowMessage, nullptr, GetCurrentThreadId());
     const double start = secondsNow();
+    // Every 5 s, 2 s in run mode 0 (as when the host's transport stops),
+    // in which the user works the panel more.
+    double stretchEndsMs = 0;
+    auto setRunMode = [&host](int32_t mode) {
+        host.block().runMode = mode;
+        for (int32_t a = 0; a < kSlots; ++a) host.send(mode ? kMsgStartProcessing : kMsgStopProcessing, a);
+    };
     while (millisecondsSince(start) < options.seconds * 1000.0) {
+        const double now = millisecondsSince(start);
+        if (!stretchEndsMs && static_cast<long>(now) % 5000 >= 3000 && now < options.seconds * 1000.0 - 2500) {
+            soak.messageAt = "run mode 0 begins";
+            InterlockedExchange(&soak.audioPaused, 1);
+            setRunMode(0);
+            stretchEndsMs = now + 2000;
+            ++soak.stretches;
+        } else if (stretchEndsMs && now >= stretchEndsMs) {
+            soak.messageAt = "run mode 1 again";
+            setRunMode(1);
+            InterlockedExchange(&soak.audioPaused, 0);
+            stretchEndsMs = 0;
+        }
         InterlockedIncrement(&soak.messageBeat);
         soak.messageAt = "its own loop";
         setMutexActivity("window messages");
         soak.answering = true;
         host.pump();
         soak.answering = false;
-        const uint32_t pick = random() % 100;
+        const uint32_t pick = stretchEndsMs ? 60 + random() % 40 : random() % 100;
         char what[96];
         snprintf(what, sizeof what, "soak, seed %u, message %ld", options.seed, counts.automation + counts.settings + counts.rates + counts.input);
         setCurrentCase(what);
@@ -346,6 +405,10 @@ void validateSoak(const ValidateOptions& options, Report& report) {
         }
     }
     soak.answering = true;
+    if (stretchEndsMs) {
+        setRunMode(1);
+        InterlockedExchange(&soak.audioPaused, 0);
+    }
     InterlockedExchange(&soak.closeAt, 0);
     host.pump(800);  // let a held press go
     soak.answering = false;
@@ -353,8 +416,11 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     const char* longestIn;
     const double longestHold = longestMutexHoldMs(&longestIn);
     soak.stop = 1;
-    WaitForMultipleObjects(3, threads, TRUE, INFINITE);
-    for (HANDLE t : threads) CloseHandle(t);
+    // The user's thread may be sending to a window of this thread: pump while waiting.
+    for (HANDLE t : threads) {
+        while (MsgWaitForMultipleObjects(1, &t, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) host.pump();
+        CloseHandle(t);
+    }
     host.block().automationOn = 0;
     host.setNotificationHandler(nullptr, nullptr);
     DestroyWindow(soak.answers);
@@ -374,6 +440,12 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     report.figure(line);
     snprintf(line, sizeof line, "the host answered back: %ld re-targets (15, 6), %ld closes (7), %ld removals (9, then 8)",
              soak.retargets, soak.closes, soak.removals);
+    report.figure(line);
+    snprintf(line, sizeof line,
+             "the user's menus: %ld items chosen, %ld escaped, %ld clicked away; in %ld stretches of run mode 0: %ld windows "
+             "of the panel closed, %ld dialogs cancelled, %ld help questions answered",
+             soak.listsChosen, soak.listsEscaped, soak.listsClickedAway, soak.stretches, soak.dialogs.windowsClosed,
+             soak.dialogs.dialogsCancelled, soak.dialogs.helpAnswered);
     report.figure(line);
     long edits = 0, lists = 0, changes = 0;
     for (const Notification& n : host.notifications()) {
