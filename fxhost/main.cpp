@@ -36,6 +36,7 @@ int usage() {
             "       fxhost play IN [options] [--loop] [--out FILE] [--device N] [--automation] [--plugin DLL]\n"
             "                                                       plays raw frames through the plug-in with its\n"
             "                                                       panel open, on the audio device or into FILE\n"
+            "       fxhost play --list-devices                      the audio devices with their numbers\n"
             "options:\n%s"
             "play's own:\n%s",
             kRenderOptionsHelp, kPlayerOptionsHelp);
@@ -218,6 +219,10 @@ int play(int argc, char** argv) {
     if (!parsePlayerOptions(argc, argv, 2, options, error)) {
         fprintf(stderr, "fxhost play: %s\n", error.c_str());
         return 2;
+    }
+    if (options.listDevices) {
+        listDevices(stdout);
+        return 0;
     }
     PlayerResult result;
     if (!playFile(options, result, error)) {

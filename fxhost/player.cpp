@@ -16,6 +16,7 @@ const char kPlayerOptionsHelp[] =
     "  --loop          start the input again at its end, until the panel is closed\n"
     "  --out FILE      write what would play (stereo 32-bit frames) to FILE, in real time, not to the device\n"
     "  --device N      the waveOut device to play on (default: the system's own choice)\n"
+    "  --list-devices  print the waveOut devices with their numbers, and play nothing\n"
     "  --automation    record automation: edits on the panel come back as automation events\n";
 
 namespace {
@@ -334,6 +335,8 @@ void Player::drawStatus(bool last) {
 bool parsePlayerOptions(int argc, char** argv, int first, PlayerOptions& options, std::string& error) {
     std::vector<char*> args(argv, argv + argc);
     int count = argc;
+    options.listDevices = takeFlag(count, args.data(), first, "--list-devices");
+    if (options.listDevices) return true;
     options.loop = takeFlag(count, args.data(), first, "--loop");
     options.recordAutomation = takeFlag(count, args.data(), first, "--automation");
     std::string device;
@@ -364,6 +367,17 @@ bool parsePlayerOptions(int argc, char** argv, int first, PlayerOptions& options
     }
     options.inPath = args[first];
     return parseRenderOptions(count, args.data(), first + 1, options.render, error);
+}
+
+void listDevices(FILE* out) {
+    const std::vector<std::string> names = waveOutDeviceNames();
+    if (names.empty()) {
+        fprintf(out, "no audio device: Wine found no sound server or driver to play on; write what would play to a "
+                     "file with --out FILE instead\n");
+        return;
+    }
+    fprintf(out, "audio devices (waveOut); --device N plays on number N, without it the system chooses:\n");
+    for (size_t k = 0; k < names.size(); ++k) fprintf(out, "%4u  %s\n", static_cast<unsigned>(k), names[k].c_str());
 }
 
 bool playFile(const PlayerOptions& options, PlayerResult& result, std::string& error) {
