@@ -25,8 +25,10 @@ winpath() { printf 'Z:%s' "$(realpath -m "$1")"; }
 allowed_underruns=3
 
 sounds=/usr/share/sounds/alsa
+# 8.6 s: after the edit, some 3 s are left to play, time enough for the
+# slightly slower tempo to part from the render's stream.
 sox "$sounds"/Front_Left.wav "$sounds"/Front_Center.wav "$sounds"/Front_Right.wav "$sounds"/Side_Left.wav \
-  -r "$rate" "$work/speech.wav"
+  "$sounds"/Side_Right.wav "$sounds"/Rear_Left.wav -r "$rate" "$work/speech.wav"
 # The player's own conversion of its input, and a render of that with the
 # same settings in the same buffers, kept at 32 bits (sox would dither 16).
 sox "$work/speech.wav" -t raw -e signed-integer -b 32 -c 2 -L "$work/in.raw"

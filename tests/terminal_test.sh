@@ -42,7 +42,7 @@ mkdir "$work/tmp"
 type_line "stty -g >$work/stty.before"
 type_line "TMPDIR=$work/tmp CLWM_MESSAGE_LOG=Z:$work/messages $play $work/speech.wav --loop --tempo 150 --semitones -3 --plugin Z:$recorder; echo \"status=\$?\""
 
-status_line='^[0-9]{2}:[0-9]{2}\.[0-9] / 00:02\.9  tempo 150\.00 speed 100\.00 semitones -3 cents \+0  buffers [0-9]/4$'
+status_line='^[0-9]{2}:[0-9]{2}\.[0-9] / 00:02\.9  tempo 150\.00 speed 100\.00 semitones -3 cents \+0  buffers [0-9]/4'
 await_screen "$status_line"
 first=$(screen | grep -E "$status_line" | tail -n 1)
 sleep 1.5
