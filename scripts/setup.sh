@@ -14,7 +14,7 @@ packages=(
   sox libsox-fmt-all alsa-utils soundstretch
   python3-pil fonts-dejavu-core
   clang libclang-rt-14-dev
-  pulseaudio pulseaudio-utils libpulse0:i386 tmux
+  pulseaudio pulseaudio-utils libpulse0:i386 tmux procps
 )
 
 as_root() {

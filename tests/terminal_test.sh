@@ -15,7 +15,8 @@ source "$(dirname "$0")/sound_server.sh"
 rate=44100
 
 sounds=/usr/share/sounds/alsa
-sox "$sounds"/Front_Left.wav "$sounds"/Front_Center.wav -r $rate "$work/speech.wav"
+sox "$sounds"/Front_Left.wav "$sounds"/Front_Center.wav "$sounds"/Front_Right.wav "$sounds"/Side_Left.wav \
+  "$sounds"/Side_Right.wav "$sounds"/Rear_Left.wav -r $rate "$work/speech.wav"
 start_sound_server $rate || exit 1
 server_pids="$sound_daemon $sound_reader"
 
@@ -42,17 +43,20 @@ mkdir "$work/tmp"
 type_line "stty -g >$work/stty.before"
 type_line "TMPDIR=$work/tmp CLWM_MESSAGE_LOG=Z:$work/messages $play $work/speech.wav --loop --tempo 150 --semitones -3 --plugin Z:$recorder; echo \"status=\$?\""
 
-status_line='^[0-9]{2}:[0-9]{2}\.[0-9] / 00:02\.9  tempo 150\.00 speed 100\.00 semitones -3 cents \+0  buffers [0-9]/4'
+status_line='^[0-9]{2}:[0-9]{2}\.[0-9] / [0-9]{2}:[0-9]{2}\.[0-9]  tempo 150\.00 speed 100\.00 semitones -3 cents \+0  buffers [0-9]/4'
 await_screen "$status_line"
 first=$(screen | grep -E "$status_line" | tail -n 1)
-sleep 1.5
+sleep 1
 second=$(screen | grep -E "$status_line" | tail -n 1)
-seconds() { awk -F'[:. ]' '{ print $1 * 60 + $2 + $3 / 10 }' <<<"$1"; }
 check "a status line with the values in force: $first" test -n "$first"
-# The position is the input's, which --loop starts again at its end: 1.5 s
-# at tempo 150 moves it 2.25 s on, modulo the input's 2.9 s.
-check "the position advances: ${first%% /*} then ${second%% /*}" \
-  awk -v a="$(seconds "$first")" -v b="$(seconds "$second")" 'BEGIN { d = b - a; if (d < 0) d += 2.9; exit !(d > 0.3) }'
+# The position is the input's, which --loop starts again at its end: a
+# second at tempo 150 moves it 1.5 s on, modulo the input's 8.5 s.
+advances() {  # FIRST SECOND: the position a line shows, then the next, moved on
+  awk -v first="$1" -v second="$2" 'function seconds(clock) { split(clock, p, "[:.]"); return p[1] * 60 + p[2] + p[3] / 10 }
+    BEGIN { split(first, a, " "); split(second, b, " "); d = seconds(b[1]) - seconds(a[1])
+      if (d < 0) d += seconds(a[3]); exit !(d >= 0.5) }'
+}
+check "the position advances: ${first%% /*} then ${second%% /*}" advances "$first" "$second"
 
 terminal send-keys -t play C-c
 await_screen '^status=[0-9]+$'
