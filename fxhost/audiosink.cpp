@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -77,11 +78,17 @@ public:
             waveOutReset(wave_);
             return true;
         }
+        volatile LONG never = 0;
         if (used_ > 0) {
-            volatile LONG never = 0;
             waitForFree(current_, never);
             if (!submit()) return false;
         }
+        // A sound server that ran dry waits for more than a short tail before
+        // it plays again: a buffer of silence after the end lets the tail out.
+        waitForFree(current_, never);
+        std::fill(pcm_[current_].begin(), pcm_[current_].end(), 0);
+        used_ = kPlayerBufferFrames;
+        if (!submit()) return false;
         for (int k = 0; k < kPlayerQueueBuffers; ++k) {
             while (headers_[k].dwFlags & WHDR_INQUEUE) WaitForSingleObject(done_, 50);
         }

@@ -12,8 +12,10 @@ ran dry and played silence in between. Underruns are counted and skipped,
 anything else that differs fails. Prints key=value pairs: compared, largest,
 underruns, underrun_frames, leading (silent frames before the stream),
 sound_end (where the last frame of sound received falls, in render frames),
-render_sound_end (the same in the render) and departs (with --until, the
-first render frame after FRAME that the stream no longer matches; -1 if none).
+render_sound_end (the same in the render), departs (with --until, the
+first render frame after FRAME that the stream no longer matches; -1 if none)
+and silence_after (the silent frames received after FRAME beyond those of the
+render there: underruns, as far as they can be told).
 """
 import argparse
 import array
@@ -49,6 +51,28 @@ def last_sound(frames):
     return next((k for k in range(len(frames) - 1, -1, -1) if frames[k] != SILENT), None)
 
 
+def silence_put_in(received, render, j, offset, floor):
+    """The run of silence received around frame j (from floor on) and the
+    silent frames the render holds where it begins: the rest the device put
+    in. Returns (frames put in, the render frame where the stream goes on)."""
+    start = j
+    while start > floor and received[start - 1] == SILENT:
+        start -= 1
+    end = j
+    while end < len(received) and received[end] == SILENT:
+        end += 1
+    held = 0
+    while start - offset + held < len(render) and render[start - offset + held] == SILENT:
+        held += 1
+    return end - start - held, start - offset + held
+
+
+def exact_frames(received, render, first, offset, count=4096):
+    """How many of the render's frames from `first` on the stream holds unchanged at `offset`."""
+    last = min(first + count, len(render), len(received) - offset)
+    return sum(1 for k in range(first, last) if render[k] == received[k + offset])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("received")
@@ -72,6 +96,7 @@ def main():
         return 1
     largest = 0
     underruns = []
+    floor = start_received  # where the received stream is known to be aligned
     i = start_render
     while i < until:
         j = i + offset
@@ -79,36 +104,40 @@ def main():
             print("the stream ended after %d of %d frames" % (i, until))
             return 1
         want, got = render[i], received[j]
-        d = max(abs(want[0] - got[0]), abs(want[1] - got[1]))
-        if d <= args.tolerance:
-            largest = max(largest, d)
+        if want == got:
             i += 1
             continue
-        # The run of silence received around j, and the silence the render
-        # holds at its start: the rest was put in by the device.
-        s = j
-        while s > start_received and received[s - 1] == SILENT:
-            s -= 1
-        e = j
-        while e < len(received) and received[e] == SILENT:
-            e += 1
-        held = 0
-        while s - offset + held < len(render) and render[s - offset + held] == SILENT:
-            held += 1
-        gap = (e - s) - held
-        if got != SILENT or gap <= 0:
+        # Silence where the render has sound: an underrun, if the stream goes
+        # on after it as the render does, which it does exactly, unlike quiet
+        # sound that silence passes for within the tolerance.
+        if got == SILENT:
+            gap, resume = silence_put_in(received, render, j, offset, floor)
+            if gap > 0 and exact_frames(received, render, resume, offset + gap) > \
+                    exact_frames(received, render, resume, offset):
+                underruns.append(gap)
+                offset += gap
+                floor = resume + offset
+                i = resume
+                continue
+        d = max(abs(want[0] - got[0]), abs(want[1] - got[1]))
+        if d > args.tolerance:
             print("render frame %d (received frame %d): expected %s, received %s" % (i, j, want, got))
             return 1
-        underruns.append(gap)
-        i = s - offset + held
-        offset += gap
+        largest = max(largest, d)
+        i += 1
     departs = next((k for k in range(until, min(len(render), len(received) - offset))
                     if max(abs(render[k][0] - received[k + offset][0]),
                            abs(render[k][1] - received[k + offset][1])) > args.tolerance), -1)
     end = last_sound(received)
+    render_end = last_sound(render)
+    # Past `until` nothing tells an underrun from the render's own silence
+    # frame by frame; the silence received beyond the render's is the estimate.
+    silent_received = sum(1 for f in received[until + offset:end + 1] if f == SILENT)
+    silent_render = sum(1 for f in render[until:render_end + 1] if f == SILENT)
     print("compared=%d largest=%d underruns=%d underrun_frames=%d leading=%d sound_end=%d render_sound_end=%d "
-          "departs=%d" % (until - start_render, largest, len(underruns), sum(underruns), leading,
-                          end + 1 - offset, last_sound(render) + 1, departs))
+          "departs=%d silence_after=%d" % (until - start_render, largest, len(underruns), sum(underruns), leading,
+                                          end + 1 - offset, render_end + 1, departs,
+                                          max(0, silent_received - silent_render)))
     return 0
 
 

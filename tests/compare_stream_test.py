@@ -1,7 +1,7 @@
-"""compare_stream.py on made-up streams: a render with silence and near-silence
-of its own, received behind leading silence with underruns put in at chosen
-frames (at the edge of the render's own silence, inside near-silence, a
-single frame), and with a frame lost or changed. Underruns are counted, the
+"""compare_stream.py on made-up streams: a render with silence, near-silence
+and quiet sound of its own, received behind leading silence with underruns
+put in at chosen frames (at the edges of the render's own silence, inside
+near-silence and quiet sound, a single frame), and with a frame lost or changed. Underruns are counted, the
 rest fails."""
 import array
 import os
@@ -22,6 +22,8 @@ def make_render():
             frames.append((0, 0))
         elif 9000 <= k < 9050:
             frames.append((rng.randint(0, 1) << 16, 0))
+        elif 12000 <= k < 12500:
+            frames.append((rng.choice([-2, -1, 1, 2]) << 16, rng.choice([-2, 2]) << 16))
         else:
             frames.append((rng.randint(-30000, 30000) << 16, rng.randint(-30000, 30000) << 16))
     return frames
@@ -51,6 +53,8 @@ def main():
         ("on both sides of the render's silence", {5000: 10, 5100: 40}, None, None, 0,
          "underruns=1 underrun_frames=50"),
         ("in near-silence, and of one frame", {9020: 123, 15000: 1}, None, None, 0, "underruns=2 underrun_frames=124"),
+        # Passes for the quiet sound around it until the sound grows 350 frames on.
+        ("in quiet sound that is not silent", {12100: 50}, None, None, 0, "underruns=1 underrun_frames=50"),
         ("a frame lost", {}, 7000, None, 1, "render frame 7000"),
         ("a frame changed", {}, None, 12345, 1, "render frame 12345"),
     ]
