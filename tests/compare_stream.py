@@ -7,9 +7,10 @@ before the stream began. RENDER: the plug-in's stereo 32-bit frames; a device
 is handed their top 16 bits. The render's first frame of sound is aligned with
 the first frame of sound received; from there every render frame (or the
 first FRAME of them) must arrive within the tolerance, in order. A run of
-silent frames received where the render has fewer is an underrun: the device
-ran dry and played silence in between. Underruns are counted and skipped,
-anything else that differs fails. Prints key=value pairs: compared, largest,
+silent frames received where the render has fewer, after which the stream
+goes on exactly as the render does, is an underrun: the device ran dry and
+played silence in between. Underruns are counted and skipped, anything else
+that differs fails. Prints key=value pairs: compared, largest,
 underruns, underrun_frames, leading (silent frames before the stream),
 sound_end (where the last frame of sound received falls, in render frames),
 render_sound_end (the same in the render), departs (with --until, the
