@@ -27,6 +27,10 @@ if [ -z "$build" ]; then
 fi
 out=${out:-$top/build/dist}
 version=$(< "$top/VERSION")
+if ! git -C "$top" rev-parse --verify -q HEAD >/dev/null; then
+  echo "package.sh: the source zip is made from a git clone with a commit; $top is none" >&2
+  exit 1
+fi
 mkdir -p "$out"
 
 # zip_folder DIR OUT.zip [COMMENT]: DIR's contents at the zip's top, folders
