@@ -125,11 +125,18 @@ def render_block(kind, lines):
     return textwrap.fill(joined, WIDTH, break_on_hyphens=False) if joined else ""
 
 
+def without_lead_in(text):
+    """A paragraph that led in to a picture or a command left out ends as a sentence."""
+    return text[:-1] + "." if text.endswith(":") else text
+
+
 def render_section(lines):
     parts, previous = [], None
     for kind, block in blocks(lines):
         text = render_block(kind, block)
         if not text:
+            if parts:
+                parts[-1] = without_lead_in(parts[-1])
             continue
         # List items and table rows stay together; everything else has a blank line between.
         if parts and not (kind == previous and kind in ("item", "table")):
@@ -147,7 +154,7 @@ def readme(markdown_path, version_path, out):
         sys.exit(f"package_texts.py: README.md has no section {', '.join(repr(m) for m in missing)}")
     paragraphs = [b for b in blocks(intro) if b[0] == "para"]
     heading = f"{plain_inline(title)}, version {version}"
-    parts = [heading, "=" * len(heading), "", render_block(*paragraphs[0])]
+    parts = [heading, "=" * len(heading), "", without_lead_in(render_block(*paragraphs[0]))]
     for name in README_SECTIONS:
         parts += ["", "", name, "-" * len(name), "", render_section(sections[name])]
     # The package's file names in the README carry the word VERSION for the version.
