@@ -114,15 +114,14 @@ def render_block(kind, lines):
                              break_on_hyphens=False)
     if kind == "heading":
         return plain_inline(lines[0]) + ":"
-    joined = without_developer_commands(plain_inline(" ".join(lines)))
+    text = plain_inline(" ".join(lines))
     if kind == "item":
-        marker, rest = joined.split(" ", 1) if " " in joined else (joined, "")
+        marker, rest = text.split(" ", 1)
         rest = without_developer_commands(rest)
-        if not rest:
-            return ""
         return textwrap.fill(rest, WIDTH, initial_indent=marker + " ", subsequent_indent=" " * (len(marker) + 1),
-                         break_on_hyphens=False)
-    return textwrap.fill(joined, WIDTH, break_on_hyphens=False) if joined else ""
+                             break_on_hyphens=False) if rest else ""
+    text = without_developer_commands(text)
+    return textwrap.fill(text, WIDTH, break_on_hyphens=False) if text else ""
 
 
 def without_lead_in(text):

@@ -69,6 +69,81 @@ check "LICENSE.txt is LICENSE" cmp -s <(tr -d '\r' <"$texts/LICENSE.txt") "$here
 check "LICENSE is the MIT licence of the clwm developers" \
   grep -q "Copyright (c) 2026 the clwm developers" "$here/LICENSE"
 
+# The generator on a README with what must not reach README.txt.
+cat >"$work/fixture.md" <<'MD'
+# fixture - a title
+
+`fixture.dll` is a plug-in, in **bold** and *italic*. See it below:
+
+![a picture](docs/picture.png)
+
+## Using the panel
+
+Click a [field](docs/fields.md#click) to edit it. Build it with `./run build` first. Unpack `clwm-VERSION-win32.zip` (`./run package`) first.
+
+```sh
+./run play song.mp3
+```
+
+- **Bypass** passes the track through.
+- `./run demo` shows it.
+
+## Installing in a host
+
+| what | where |
+|---|---|
+| the DLL | the plug-in folder |
+
+## Requirements
+
+Windows Vista or later, with SSE2.
+
+## Source and licences
+
+MIT.
+MD
+/usr/bin/python3 "$here/scripts/package_texts.py" readme "$work/fixture.md" "$here/VERSION" "$work/fixture.txt"
+fixture=$(tr -d '\r' <"$work/fixture.txt")
+heading="fixture - a title, version $version"
+expected_fixture="$heading
+$(printf '%*s' ${#heading} '' | tr ' ' '=')
+
+fixture.dll is a plug-in, in bold and italic. See it below.
+
+
+Using the panel
+---------------
+
+Click a field to edit it. Unpack clwm-$version-win32.zip first.
+
+- Bypass passes the track through.
+
+
+Installing in a host
+--------------------
+
+  what - where
+  the DLL - the plug-in folder
+
+
+Requirements
+------------
+
+Windows Vista or later, with SSE2.
+
+
+Source and licences
+-------------------
+
+MIT."
+check "README.txt from a fixture: markup, pictures, links and ./run commands left out" \
+  test "$fixture" = "$expected_fixture"
+[ "$fixture" = "$expected_fixture" ] || diff <(echo "$expected_fixture") <(echo "$fixture")
+printf '# t\n\nx\n\n## Using the panel\n\ny\n' >"$work/short.md"
+check "a README without one of the sections is refused" \
+  bash -c '! /usr/bin/python3 "$1" readme "$2" "$3" "$4" 2>/dev/null' - "$here/scripts/package_texts.py" \
+  "$work/short.md" "$here/VERSION" "$work/short.txt"
+
 # The notices, against the files they come from.
 notices=$(tr -d '\r' <"$texts/THIRD-PARTY-NOTICES.txt")
 soundtouch=$(sed -n 's/^SOUNDTOUCH_SOURCE_DIR:PATH=//p' "$build/CMakeCache.txt")
