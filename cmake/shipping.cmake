@@ -50,9 +50,10 @@ function(add_version_resource target description)
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/resources/product.h)
 endfunction()
 
-# The symbols go to NAME.debug beside the file, which names it in a debug
-# link for debuggers; the file keeps its exports and relocations only. The
-# tools would stamp the header with the time of day; they keep the linker's 0.
+# The symbols and debug sections go to NAME.debug beside the file, which
+# names it in a debug link for debuggers; the file keeps what the loader
+# needs. The tools would stamp the header with the time of day; they keep the
+# linker's 0.
 function(strip_keeping_symbols target)
   set(tool ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0)
   set(file $<TARGET_FILE_NAME:${target}>)
