@@ -12,6 +12,7 @@
 #include "panel/tracking.h"
 #include "params/automation.h"
 #include "params/engine.h"
+#include "presets/presetfile.h"
 
 int32_t editField;
 int32_t editAssignment;
@@ -166,8 +167,10 @@ void wheelStep() {
 }  // namespace
 
 // The panel's thread, from WM_LBUTTONDOWN with mouseX and mouseY stored.
-// The first rectangle that holds the press decides.
+// The first rectangle that holds the press decides. Inside a file dialog's
+// loop the panel takes no press: a second Options menu could open a second dialog.
 void onPanelPress() {
+    if (fileDialogShown()) return;
     if (pointInRect(optionsRect)) {
         if (hostRunMode == 0) showOptionsMenu();
         return;
@@ -195,6 +198,7 @@ void onPanelPress() {
 // The panel's thread, from WM_MOUSEWHEEL with wheelDelta stored, at the
 // position of the last press or move.
 void onPanelWheel() {
+    if (fileDialogShown()) return;
     if (const int32_t field = fieldAtMouse()) {
         beginEdit(field);
         wheelStep();

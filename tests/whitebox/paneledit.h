@@ -175,7 +175,12 @@ struct LockProbe {
 struct SentMessage {
     int32_t code, argA, argB, argC;
 };
-inline void sendToModule(FxHost& host, const SentMessage& m) { host.send(m.code, m.argA, m.argB, m.argC); }
+inline void sendToModule(FxHost& host, const SentMessage& m) {
+    if (m.code == kMsgShutdown)
+        host.shutdown();  // the host then knows not to send it again
+    else
+        host.send(m.code, m.argA, m.argB, m.argC);
+}
 
 // A window of the host on the panel's thread. Another thread sends it a host
 // message, which the panel's thread then handles inside whatever loop it is
@@ -213,6 +218,13 @@ public:
         sent_ = false;
         thread_ = CreateThread(nullptr, 0, sendLater, this, 0, nullptr);
     }
+    // Posted behind whatever the test posted to the panel's thread before:
+    // once markerSeen(), the panel's thread has handled all of that.
+    void postMarker() {
+        markerSeen_ = false;
+        PostMessageA(window_, kMarker, 0, 0);
+    }
+    bool markerSeen() const { return markerSeen_; }
     bool finish() {
         if (thread_) {
             WaitForSingleObject(thread_, INFINITE);
@@ -224,8 +236,10 @@ public:
 
 private:
     static constexpr UINT kSendHostMessage = WM_APP + 0x61;
+    static constexpr UINT kMarker = WM_APP + 0x62;
     static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* self = reinterpret_cast<HostMessenger*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (self && message == kMarker) self->markerSeen_ = true;
         if (!self || message != kSendHostMessage) return DefWindowProcA(window, message, wParam, lParam);
         sendToModule(self->host_, *reinterpret_cast<const SentMessage*>(lParam));
         return 0;
@@ -246,6 +260,7 @@ private:
     SentMessage later_ = {};
     bool releaseAfter_ = false;
     volatile bool sent_ = false;
+    volatile bool markerSeen_ = false;
 };
 
 // The host window's answer to the first code 23 after `arm`: a message of its
