@@ -7,6 +7,7 @@
 #include "fxhost/menudriver.h"
 #include "panel/editing.h"
 #include "panel/tracking.h"
+#include "tests/support/filedialogdriver.h"
 #include "whitebox/paneledit.h"
 
 namespace {
@@ -255,4 +256,21 @@ TEST_F(PanelHostAnswersTest, DragEndsWhenTheHostRetargetsOrClosesThePanel) {
         expectEventsOfAssignment0Only();
         for (const EngineCall& call : engineCalls()) EXPECT_EQ(call.engine, 0);
     }
+}
+
+// The host switches the panel while the Options menu is shown: the command
+// chosen in it was meant for the assignment shown before, and does nothing.
+TEST_F(PanelHostAnswersTest, OptionsCommandChosenAfterTheHostSwitchedThePanelDoesNothing) {
+    HostMessenger messenger(*host);
+    struct Switch {
+        HostMessenger* messenger;
+        static void onShown(void* self) { static_cast<Switch*>(self)->messenger->send(kShowStrip1); }
+    } onMenu = {&messenger};
+    MenuDriver menu(MenuDriver::kChoose, 2, {}, Switch::onShown, &onMenu);  // Load Presets
+    FileDialogDriver dialog("Load PlugIn Preset", FileDialogDriver::kCancel);
+    click(250, 110);
+    menu.finish();
+    EXPECT_TRUE(menu.shown);
+    EXPECT_TRUE(panelShows(1));
+    EXPECT_FALSE(dialog.finish().shown);
 }
