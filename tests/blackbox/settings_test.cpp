@@ -309,6 +309,23 @@ TEST(PanelSettings, RoundTripReopensThePanelWhereItWasOnTheHighestAssignment) {
     EXPECT_EQ(saveSettings(second, -1), saved);  // both buffers start as kUnusedFill
 }
 
+namespace {
+// A freshly loaded module restores one record of an open panel with this
+// geometry: the panel's window rectangle.
+RECT restoredPanelRect(FxHost& fresh, int32_t x, int32_t y, int32_t width, int32_t height) {
+    RECT rect = {};
+    EXPECT_TRUE(fresh.load());
+    fresh.init();
+    EXPECT_TRUE(restoreSettings(fresh, -1, allAssignmentsBlock({{0, PluginSettings(), {x, y, width, height, 1}, 1}})));
+    HWND panel = findPanelWindow();
+    EXPECT_NE(panel, nullptr);
+    if (!panel) return rect;
+    GetWindowRect(panel, &rect);
+    EXPECT_TRUE(IsWindowVisible(panel));
+    return rect;
+}
+}  // namespace
+
 // Geometry off every monitor (saved with a monitor that is gone) opens as a
 // first opening would; geometry partly on a monitor stays as saved.
 TEST(PanelSettings, RestoredGeometryOffEveryMonitorOpensAsTheFirstTime) {
@@ -325,13 +342,7 @@ TEST(PanelSettings, RestoredGeometryOffEveryMonitorOpensAsTheFirstTime) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FxHost fresh;
-        ASSERT_TRUE(fresh.load());
-        fresh.init();
-        ASSERT_TRUE(restoreSettings(fresh, -1, allAssignmentsBlock({{0, PluginSettings(), {c.x, c.y, 302, 184, 1}, 1}})));
-        HWND panel = findPanelWindow();
-        ASSERT_NE(panel, nullptr);
-        RECT rect;
-        GetWindowRect(panel, &rect);
+        const RECT rect = restoredPanelRect(fresh, c.x, c.y, 302, 184);
         EXPECT_EQ(rect.left, c.openX);
         EXPECT_EQ(rect.top, c.openY);
     }
@@ -360,20 +371,12 @@ TEST(PanelSettings, RestoredGeometryGivesOnlyThePositionAndThePanelKeepsItsOwnSi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FxHost fresh;
-        ASSERT_TRUE(fresh.load());
-        fresh.init();
-        ASSERT_TRUE(restoreSettings(
-            fresh, -1, allAssignmentsBlock({{0, PluginSettings(), {c.x, c.y, c.width, c.height, 1}, 1}})));
-        HWND panel = findPanelWindow();
-        ASSERT_NE(panel, nullptr);
-        RECT rect;
-        GetWindowRect(panel, &rect);
+        const RECT rect = restoredPanelRect(fresh, c.x, c.y, c.width, c.height);
         EXPECT_EQ(rect.left, c.openX);
         EXPECT_EQ(rect.top, c.openY);
         EXPECT_EQ(rect.right - rect.left, 302);
         EXPECT_EQ(rect.bottom - rect.top, 184);
-        EXPECT_TRUE(IsWindowVisible(panel));
-        EXPECT_NE(MonitorFromWindow(panel, MONITOR_DEFAULTTONULL), nullptr);
+        EXPECT_NE(MonitorFromRect(&rect, MONITOR_DEFAULTTONULL), nullptr);
         const std::vector<uint8_t> saved = saveSettings(fresh, -1);
         ASSERT_EQ(saved.size(), 36u + 56);
         EXPECT_EQ(std::vector<int32_t>({wordAt(saved, kHeader + 32), wordAt(saved, kHeader + 36),
