@@ -26,6 +26,21 @@ const SentMessage kClose = {kMsgClosePanel, 0, 0, 0};
 const SentMessage kRemove0 = {kMsgRemove, 0, 0, 0};
 const SentMessage kRemove1 = {kMsgRemove, 1, 0, 0};
 
+// The release wait's clock stands still until the host's message has been
+// handled (and the release posted): however slow the machine, the wait is
+// still running when the message comes.
+volatile LONG clockHeld;
+DWORD heldAt;
+DWORD WINAPI heldClock() { return clockHeld ? heldAt : GetTickCount(); }
+void holdTheClock() {
+    heldAt = GetTickCount();
+    InterlockedExchange(&clockHeld, 1);
+}
+void letTheClockRun() {
+    Sleep(50);  // the wait's next turns take the release first
+    InterlockedExchange(&clockHeld, 0);
+}
+
 const ParamSet kValuesOf0 = {0, 20, 150, 10000, 10000};
 const ParamSet kValuesOf1 = {1, 3, 40, 6000, 17000};
 const ParamSet kDefaults = {0, 12, 100, 10000, 10000};
@@ -40,6 +55,7 @@ protected:
     }
     void TearDown() override {
         host->setNotificationHandler(nullptr, nullptr);
+        editTickCount = GetTickCount;
         ClipCursor(nullptr);
         PanelEditTest::TearDown();
     }
@@ -117,7 +133,7 @@ TEST_F(PanelHostAnswersTest, EditStaysOnItsAssignmentWhenCode23IsAnsweredWithARe
         {"a drag step on Speed", kParamSpeed, 10004,
          [&] {
              press(kSpeedUp.x, kSpeedUp.y);
-             holdAt(-9, 600);  // the first step's answer ends the drag: no second step
+             holdAt(-9, 1000);  // the first step's answer ends the drag: no second step
              releaseButton();
          }},
         {"a reset during a drag on Semitones", kParamSemitones, 12,
@@ -174,11 +190,13 @@ TEST_F(PanelHostAnswersTest, HostMessageDuringTheReleaseWaitEndsThePress) {
         {"message 6 on assignment 1", kOpenOn1, true, kValuesOf0},
     };
     HostMessenger messenger(*host);
+    editTickCount = heldClock;
     for (const auto& c : cases) {
         for (bool released : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (released ? ", then the release" : ", the button held"));
             prepare();
-            messenger.sendWhen([] { return editField != 0; }, c.message, released);
+            holdTheClock();
+            messenger.sendWhen([] { return editField != 0; }, c.message, released, letTheClockRun);
             press(kSpeedUp.x, kSpeedUp.y);
             EXPECT_TRUE(messenger.finish());
             host->pump(300);
@@ -226,14 +244,14 @@ TEST_F(PanelHostAnswersTest, DragEndsWhenTheHostRetargetsOrClosesThePanel) {
         host->block().automationOn = c.recording ? 1 : 0;
         press(kSpeedUp.x, kSpeedUp.y);
         ASSERT_EQ(dragging, 1);
-        holdAt(-9, 400);
+        holdAt(-9, 600);
         const int32_t reached = liveParams[0].speed;
         ASSERT_GT(reached, 10000);
         const size_t sentAt = host->notifications().size();
         sendToModule(*host, c.message);
         if (!c.ends) {
             EXPECT_EQ(dragging, 1);
-            holdAt(-9, 400);
+            holdAt(-9, 600);
             releaseButton();
             EXPECT_GT(liveParams[0].speed, reached);
             EXPECT_TRUE(clipIsFree());

@@ -209,12 +209,14 @@ public:
         SendMessageA(window_, kSendHostMessage, 0, reinterpret_cast<LPARAM>(&message));
     }
     // From a thread of its own: once `ready()` holds, sends `message`, then
-    // posts a left release to the panel's thread if `releaseAfter`.
-    void sendWhen(bool (*ready)(), const SentMessage& message, bool releaseAfter) {
+    // posts a left release to the panel's thread if `releaseAfter`, then
+    // calls `afterwards` if given.
+    void sendWhen(bool (*ready)(), const SentMessage& message, bool releaseAfter, void (*afterwards)() = nullptr) {
         finish();
         ready_ = ready;
         later_ = message;
         releaseAfter_ = releaseAfter;
+        afterwards_ = afterwards;
         sent_ = false;
         thread_ = CreateThread(nullptr, 0, sendLater, this, 0, nullptr);
     }
@@ -250,6 +252,7 @@ private:
         self->send(self->later_);
         self->sent_ = true;
         if (self->releaseAfter_) PostThreadMessageA(self->panelThread_, WM_LBUTTONUP, 0, 0);
+        if (self->afterwards_) self->afterwards_();
         return 0;
     }
     FxHost& host_;
@@ -259,6 +262,7 @@ private:
     bool (*ready_)() = nullptr;
     SentMessage later_ = {};
     bool releaseAfter_ = false;
+    void (*afterwards_)() = nullptr;
     volatile bool sent_ = false;
     volatile bool markerSeen_ = false;
 };
