@@ -38,10 +38,11 @@ void showTrackMenu() {
     flushMouseMessages();
     notifyHost(kNotifyPopupClosed, 0);
     if (chosen < kFirstTrackItem || chosen >= kFirstTrackItem + items) return;
-    const AssignmentUse chosenUse = assignmentOfItem[chosen - kFirstTrackItem];
-    if (!panelWindow || freedSince(chosenUse)) return;
-    if (trackLinkOn != 0) notifyHost(kNotifyTrackChosen, static_cast<LPARAM>(routeId[chosenUse.index]));
-    if (panelWindow && !freedSince(chosenUse)) openPanel(chosenUse.index, nullptr);
+    const AssignmentUse a = assignmentOfItem[chosen - kFirstTrackItem];
+    if (!panelWindow || freedSince(a)) return;
+    if (trackLinkOn != 0) notifyHost(kNotifyTrackChosen, static_cast<LPARAM>(routeId[a.index]));
+    if (!panelWindow || freedSince(a)) return;  // the host answers code 24 too
+    openPanel(a.index, nullptr);
 }
 
 void toggleTrackLink() {

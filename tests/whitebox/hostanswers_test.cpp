@@ -292,3 +292,15 @@ TEST_F(PanelHostAnswersTest, OptionsCommandChosenAfterTheHostSwitchedThePanelDoe
     EXPECT_TRUE(panelShows(1));
     EXPECT_FALSE(dialog.finish().shown);
 }
+
+// The host closes the panel in its answer to code 26 after the track menu:
+// the strip chosen in it does not open the panel again.
+TEST_F(PanelHostAnswersTest, TrackChosenAfterTheHostClosedThePanelOpensNothing) {
+    answer.arm(kClose, kNotifyPopupClosed);
+    MenuDriver menu(MenuDriver::kChoose, 1);  // strip 1
+    click(trackLinkRect.left + 4, trackLinkRect.top + 10);
+    menu.finish();
+    EXPECT_TRUE(menu.shown);
+    EXPECT_FALSE(answer.armed);
+    EXPECT_EQ(panelWindow, nullptr);
+}

@@ -267,19 +267,21 @@ private:
     volatile bool markerSeen_ = false;
 };
 
-// The host window's answer to the first code 23 after `arm`: a message of its
-// own, sent from inside its window procedure as hosts do.
+// The host window's answer to the first notification of `code` after `arm`:
+// a message of its own, sent from inside its window procedure as hosts do.
 struct HostAnswer {
     FxHost* host;
     SentMessage answer = {};
+    int32_t code = kNotifyParamChanged;
     bool armed = false;
-    void arm(const SentMessage& message) {
+    void arm(const SentMessage& message, int32_t onCode = kNotifyParamChanged) {
         answer = message;
+        code = onCode;
         armed = true;
     }
     static void onNotification(void* self, const Notification& note) {
         auto* a = static_cast<HostAnswer*>(self);
-        if (note.code != kNotifyParamChanged || !a->armed) return;
+        if (note.code != a->code || !a->armed) return;
         a->armed = false;
         sendToModule(*a->host, a->answer);
     }
