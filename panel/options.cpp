@@ -6,6 +6,7 @@
 #include "panel/layout.h"
 #include "panel/panel.h"
 #include "presets/presetfile.h"
+#include "resources/product.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ constexpr int kAboutHeight = 170;
 constexpr int kAboutTextTop = 10;
 constexpr BYTE kAboutGrey = 240;
 constexpr char kAboutText[] =
-    "Calvore Lumenwick\n"
+    CLWM_PRODUCT_NAME "\n"
     "Version 1.0\n"
     "\n"
     "Speed, tempo and pitch for every track\n"
-    "Written by the clwm developers\n"
+    "Written by " CLWM_COMPANY_NAME "\n"
     "Time stretching by the SoundTouch library\n"
     "Artwork drawn for this plug-in\n";
 constexpr int kGradientBands = 64;
@@ -126,8 +127,11 @@ void runOptionsCommand(UINT command) {
 }  // namespace
 
 // The panel's thread, from a press on Options while the host is not running.
-// The lit face lasts exactly as long as the menu is shown; nothing is sent to the host.
+// The lit face lasts exactly as long as the menu is shown; nothing is sent to
+// the host. The menu's loop handles the host's messages: the command runs
+// only if the panel is still open on the assignment it was chosen for.
 void showOptionsMenu() {
+    const AssignmentUse shown = currentUse(panelAssignment);
     POINT cursor;
     GetCursorPos(&cursor);
     drawFace(panelDC, optionsRect, optionsBitmap);
@@ -138,7 +142,7 @@ void showOptionsMenu() {
     DestroyMenu(menu);
     flushMouseMessages();
     if (panelWindow) restoreBackground(panelDC, optionsRect);
-    runOptionsCommand(command);
+    if (panelStillShows(shown)) runOptionsCommand(command);
 }
 
 // Bands of rect.bottom / 64 + 1 rows, each darker by max(r, g, b) / 64; the
