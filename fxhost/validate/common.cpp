@@ -107,9 +107,11 @@ BOOL CALLBACK countVisible(HWND window, LPARAM param) {
 }
 }  // namespace
 
-HWND findPanel(FxHost& host) {
+HWND findPanel(FxHost& host) { return findPanelOf(host, GetCurrentThreadId()); }
+
+HWND findPanelOf(FxHost& host, DWORD thread) {
     std::pair<HWND, HWND> found = {host.window(), nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), matchOwned, reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(thread, matchOwned, reinterpret_cast<LPARAM>(&found));
     return found.second;
 }
 

@@ -37,6 +37,8 @@ std::string hexOf(const std::vector<uint8_t>& bytes, size_t limit = 64);
 // The plug-in's panel: the visible window that the host's window owns, among
 // this thread's windows; null when none is open.
 HWND findPanel(FxHost& host);
+// The same among the windows of `thread`, from any thread.
+HWND findPanelOf(FxHost& host, DWORD thread);
 // Visible windows of this thread other than the host's own.
 int visibleWindows(FxHost& host);
 // The cursor may go anywhere on the virtual screen.

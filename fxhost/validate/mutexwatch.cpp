@@ -40,6 +40,7 @@ struct ThreadState {
     MutexTimes totals;
     Held held[8];
     const char* activity = "";
+    volatile LONG waiting = 0;  // inside a wait for a watched mutex that did not succeed at once
     double longestMs = 0;
     const char* longestIn = "";
 };
@@ -158,7 +159,10 @@ DWORD singleWait(HANDLE h, DWORD timeout, BOOL alertable, bool ex) {
     if (!isWatched(h)) return wait(timeout);
     bool waited;
     double ms;
+    ThreadState* s = state();
+    if (s) s->waiting = 1;
     const DWORD result = timedWait(wait, timeout, waited, ms);
+    if (s) s->waiting = 0;
     if (gotIt(result, 1)) acquired(h, ms, waited);
     else waitedFor(ms);
     return result;
@@ -293,5 +297,9 @@ std::string mutexHolders() {
             if (held.depth)
                 text += (text.empty() ? "thread " : ", thread ") + std::to_string(threadPool[k].thread) + ", since " +
                         (*held.activity ? held.activity : "a call on a thread of the plug-in's own");
+    for (LONG k = 0; k < used; ++k)
+        if (threadPool[k].waiting)
+            text += "; thread " + std::to_string(threadPool[k].thread) + " waits for one, in " +
+                    (*threadPool[k].activity ? threadPool[k].activity : "a thread of the plug-in's own");
     return text.empty() ? "nobody" : text;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "host/messages.h"
 #include "fxhost/menudriver.h"
@@ -55,6 +56,8 @@ struct Soak {
     DialogCounts dialogs;
     LONG listsChosen = 0, listsEscaped = 0, listsClickedAway = 0;
     const char* volatile answerAt = "none yet";
+    HANDLE messageThread = nullptr, audio = nullptr;  // for the report of a thread that stopped
+    DWORD messageThreadId = GetCurrentThreadId();
     bool reassigned = true;
 };
 
@@ -121,6 +124,15 @@ DWORD WINAPI audioThread(LPVOID param) {
     return 0;
 }
 
+// The user lets the button go: at the panel as it is now (an answer of the
+// host may have opened another), or, with no panel left, on the message
+// thread's queue, where a modal loop that outlived its window waits for it.
+void releaseButton(Soak& soak) {
+    HWND panel = findPanelOf(*soak.host, soak.messageThreadId);
+    if (panel) PostMessageA(panel, WM_LBUTTONUP, 0, 0);
+    else PostThreadMessageA(soak.messageThreadId, WM_LBUTTONUP, 0, 0);
+}
+
 // Answers the menus the panel opens (a choice or Esc) and lets held presses go.
 DWORD WINAPI userThread(LPVOID param) {
     auto* soak = static_cast<Soak*>(param);
@@ -129,13 +141,17 @@ DWORD WINAPI userThread(LPVOID param) {
     DWORD beatSince = GetTickCount();
     while (!soak->stop) {
         Sleep(30);
+        // A host's thread always has something posted (its timers, meters,
+        // input); a modal loop of the plug-in that waits for the next posted
+        // message must not wait for ever.
+        PostMessageA(soak->host->window(), WM_NULL, 0, 0);
         // The panel follows the cursor (a move begun by the wheel over its
         // body) or waits for a click: a user clicks.
         if (soak->messageBeat != beat) {
             beat = soak->messageBeat;
             beatSince = GetTickCount();
         } else if (GetTickCount() - beatSince > 700 && !findShownMenu()) {
-            PostMessageA(soak->panel, WM_LBUTTONUP, 0, 0);
+            releaseButton(*soak);
             InterlockedIncrement(&soak->clicksToEnd);
             beatSince = GetTickCount();
         }
@@ -148,7 +164,7 @@ DWORD WINAPI userThread(LPVOID param) {
         const LONG release = soak->releaseAt;
         if (release && static_cast<LONG>(GetTickCount()) - release >= 0) {
             InterlockedExchange(&soak->releaseAt, 0);
-            PostMessageA(soak->panel, WM_LBUTTONUP, 0, 0);
+            releaseButton(*soak);
         }
         answerDialogs(soak->panel, soak->dialogs);
         HWND menu = findShownMenu();
@@ -179,6 +195,45 @@ DWORD WINAPI userThread(LPVOID param) {
     return 0;
 }
 
+// A code address as module+offset, which the module's symbols resolve.
+std::string codeAddress(DWORD address) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(address)), &module))
+        return "";
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(module, path, sizeof path);
+    const char* name = strrchr(path, '\\') ? strrchr(path, '\\') + 1 : path;
+    char text[MAX_PATH + 16];
+    snprintf(text, sizeof text, "%s+0x%lx", name, static_cast<unsigned long>(address - reinterpret_cast<uintptr_t>(module)));
+    return text;
+}
+
+// Where a stopped thread is: its instruction and the words of its stack
+// that point into a module's code, most recent first (return addresses,
+// with some stale ones among them).
+std::string whereThreadIs(HANDLE thread) {
+    if (!thread || SuspendThread(thread) == static_cast<DWORD>(-1)) return "unknown";
+    CONTEXT c = {};
+    c.ContextFlags = CONTEXT_CONTROL;
+    std::string text;
+    if (GetThreadContext(thread, &c)) {
+        text = "at " + codeAddress(c.Eip) + ", called from";
+        DWORD words[2048] = {};
+        SIZE_T read = 0;
+        ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<LPCVOID>(static_cast<uintptr_t>(c.Esp)), words, sizeof words, &read);
+        int found = 0;
+        for (SIZE_T k = 0; k < read / 4 && found < 12; ++k) {
+            const std::string at = words[k] > 0x10000 ? codeAddress(words[k]) : "";
+            if (at.empty()) continue;
+            text += " " + at;
+            ++found;
+        }
+    }
+    ResumeThread(thread);
+    return text;
+}
+
 // What is on the screen when a thread stops: the windows that may hold it.
 BOOL CALLBACK printShown(HWND window, LPARAM) {
     if (!IsWindowVisible(window)) return TRUE;
@@ -207,6 +262,8 @@ DWORD WINAPI watchdogThread(LPVOID param) {
         printf("DEADLOCK: %s has not moved for %lu s; audio thread at \"%s\", message thread at \"%s\", the host's last "
                "answer back: %s; holding a mutex: %s (%s)\n",
                stuck, kStuckMs / 1000, soak->audioAt, soak->messageAt, soak->answerAt, mutexHolders().c_str(), currentCase());
+        printf("  the message thread: %s\n  the audio thread: %s\n", whereThreadIs(soak->messageThread).c_str(),
+               whereThreadIs(soak->audio).c_str());
         EnumWindows(printShown, 0);
         printf("\n0 passed, 1 failed\n");
         fflush(stdout);
@@ -342,6 +399,9 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     HANDLE threads[] = {CreateThread(nullptr, 0, audioThread, &soak, 0, nullptr),
                         CreateThread(nullptr, 0, userThread, &soak, 0, nullptr),
                         CreateThread(nullptr, 0, watchdogThread, &soak, 0, nullptr)};
+    soak.audio = threads[0];
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &soak.messageThread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
     resetLongestMutexHold();
     HHOOK nameWindowMessages = SetWindowsHookExA(WH_GETMESSAGE, nameWindowMessage, nullptr, GetCurrentThreadId());
     const double start = secondsNow();
