@@ -265,6 +265,20 @@ void callTimes(const ValidateOptions& options, Report& report) {
         report.figure(line);
     if (options.expectMutex)
         report.check(mutexAcquisitions() > 0, "no acquisition of a mutex seen: the wrapping of the plug-in's mutex calls is broken");
+
+    // The heaviest work the soak asks for, alone: its highest rate, both
+    // stretches at their slowest (four times the frames out) and the pitch at
+    // its top, so that the soak's tail can be told from the work itself.
+    setCurrentCase("call times alone, the soak's heaviest settings");
+    Plugin heavy(options, 192000);
+    setLive(heavy.host, 0, {0, 24, 200, 5000, 5000});
+    heavy.host.send(kMsgStartProcessing, 0);
+    CallSplit heaviest;
+    for (int k = 0; k < 500; ++k) {
+        std::copy(input.begin(), input.end(), buffer.begin());
+        heaviest.process(heavy.host, 0, buffer.data(), 4096 * kFrameBytes);
+    }
+    report.figure("FxProcessBuffer alone at 192000 Hz, tempo and speed 50, pitch +24: " + distributionText(heaviest.call, kRealTimeBudgetMs));
 }
 
 }  // namespace

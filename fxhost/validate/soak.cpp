@@ -21,6 +21,8 @@ namespace {
 
 constexpr DWORD kStuckMs = 10000;
 constexpr int kSlots = 16;
+const int32_t kRates[] = {8000, 22050, 44100, 48000, 96000, 192000};
+constexpr int kRateCount = 6;
 
 struct Soak {
     FxHost* host;
@@ -29,6 +31,10 @@ struct Soak {
     const char* volatile audioAt = "starting";
     const char* volatile messageAt = "starting";
     CallSplit times;
+    // The call times again by the sample rate in force: the engine's work
+    // per buffer grows with it.
+    volatile LONG rateInForce = 2;
+    std::vector<double> timesAtRate[kRateCount];
     volatile LONG releaseAt = 0;  // tick count at which the user lets a held press go; 0: none
     HWND panel = nullptr;
     uint32_t userSeed;
@@ -117,7 +123,9 @@ DWORD WINAPI audioThread(LPVOID param) {
         }
         std::copy(input.begin(), input.end(), buffer.begin());
         soak->audioAt = "FxProcessBuffer";
+        const LONG rate = soak->rateInForce;
         soak->times.process(*soak->host, a, buffer.data(), 4096 * kFrameBytes);
+        soak->timesAtRate[rate].push_back(soak->times.call.back());
         soak->audioAt = "between buffers";
         InterlockedIncrement(&soak->audioBeat);
     }
@@ -443,8 +451,9 @@ void validateSoak(const ValidateOptions& options, Report& report) {
         } else if (pick < 45) {
             soak.messageAt = "message 13";
             setMutexActivity(soak.messageAt);
-            static const int32_t kRates[] = {8000, 22050, 44100, 48000, 96000, 192000};
-            host.send(kMsgSampleRate, kRates[random() % 6]);
+            const int rate = static_cast<int>(random() % kRateCount);
+            host.send(kMsgSampleRate, kRates[rate]);
+            soak.rateInForce = rate;
             ++counts.rates;
         } else if (pick < 55) {
             soak.messageAt = "message 10";
@@ -517,6 +526,14 @@ void validateSoak(const ValidateOptions& options, Report& report) {
              edits, lists, changes);
     report.figure(line);
     for (const std::string& split : splitText("FxProcessBuffer during the soak", soak.times, watched)) report.figure(split);
+    std::string byRate = "FxProcessBuffer during the soak by the sample rate in force, 99.9th percentile:";
+    for (int r = 0; r < kRateCount; ++r) {
+        char part[64];
+        snprintf(part, sizeof part, "%s %d Hz %.3f ms (%zu calls)", r ? ";" : "", kRates[r],
+                 percentile(soak.timesAtRate[r], 99.9), soak.timesAtRate[r].size());
+        byRate += part;
+    }
+    report.figure(byRate);
     if (watched) {
         snprintf(line, sizeof line, "the message thread's longest hold of a mutex: %.3f ms, in %s", longestHold, longestIn);
         report.figure(line);
