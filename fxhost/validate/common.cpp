@@ -178,6 +178,10 @@ std::vector<std::string> splitText(const std::string& what, const CallSplit& spl
         lines.push_back(what + ": the plug-in imports no mutex call, so no wait or hold is measured");
         return lines;
     }
+    if (mutexAcquisitions() == 0) {
+        lines.push_back(what + ": the plug-in took no mutex that CreateMutex or OpenMutex gave it");
+        return lines;
+    }
     char count[96];
     snprintf(count, sizeof count, "; %ld of %zu calls waited", split.waited, split.call.size());
     lines.push_back(what + ", waiting for a mutex: " + quantiles(split.wait) + count);
