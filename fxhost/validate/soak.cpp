@@ -59,6 +59,10 @@ struct Soak {
     // Options menu works; what it opens is answered as a user would.
     volatile LONG audioPaused = 0;
     long stretches = 0;
+    bool inStretch = false;
+    std::vector<POINT> grid;
+    int scanAt = 0;  // the next point of the grid that a stretch clicks
+    long scanned = 0;
     DialogCounts dialogs;
     LONG listsChosen = 0, listsEscaped = 0, listsClickedAway = 0;
     const char* volatile answerAt = "none yet";
@@ -352,13 +356,28 @@ bool panelInput(Soak& soak, Random& random) {
     if (soak.releaseAt) return false;  // a press is held
     RECT client;
     GetClientRect(soak.panel, &client);
-    const POINT at = nextPoint(soak, random, client);
+    // In run mode 0 half the clicks walk a grid of the panel's points every
+    // 20 pixels, in an order of the seed's, from where the last stretch
+    // stopped, so that a control that answers only then (Options) is found
+    // and, once it opened a menu, tried again.
+    const bool scan = soak.inStretch && random() % 2;
+    POINT at = nextPoint(soak, random, client);
+    if (scan) {
+        if (soak.grid.empty()) {
+            for (LONG y = 8; y < client.bottom; y += 20)
+                for (LONG x = 8; x < client.right; x += 20) soak.grid.push_back({x, y});
+            std::shuffle(soak.grid.begin(), soak.grid.end(), random);
+        }
+        at = soak.grid[soak.scanAt];
+        soak.scanAt = (soak.scanAt + 1) % static_cast<int>(soak.grid.size());
+        ++soak.scanned;
+    }
     soak.lastInput = at;
     const int x = at.x, y = at.y;
     POINT screen = {x, y};
     ClientToScreen(soak.panel, &screen);
     SetCursorPos(screen.x, screen.y);
-    const uint32_t kind = random() % 8;
+    const uint32_t kind = scan ? 1 : random() % 8;
     if (kind == 0) {  // held: a drag on a field's arrows, a menu on its list half, a move elsewhere
         InterlockedExchange(&soak.releaseAt, static_cast<LONG>(GetTickCount() + 250 + random() % 250));
         if (random() % 3 == 0)  // within the release wait, or in the drag that follows it
@@ -427,12 +446,14 @@ void validateSoak(const ValidateOptions& options, Report& report) {
             InterlockedExchange(&soak.audioPaused, 1);
             setRunMode(0);
             stretchEndsMs = now + 2000;
+            soak.inStretch = true;
             ++soak.stretches;
         } else if (stretchEndsMs && now >= stretchEndsMs) {
             soak.messageAt = "run mode 1 again";
             setRunMode(1);
             InterlockedExchange(&soak.audioPaused, 0);
             stretchEndsMs = 0;
+            soak.inStretch = false;
         }
         InterlockedIncrement(&soak.messageBeat);
         soak.messageAt = "its own loop";
@@ -511,9 +532,9 @@ void validateSoak(const ValidateOptions& options, Report& report) {
              soak.retargets, soak.closes, soak.removals);
     report.figure(line);
     snprintf(line, sizeof line,
-             "the user's menus: %ld items chosen, %ld escaped, %ld clicked away; in %ld stretches of run mode 0: %ld windows "
-             "of the panel closed, %ld dialogs cancelled, %ld help questions answered",
-             soak.listsChosen, soak.listsEscaped, soak.listsClickedAway, soak.stretches, soak.dialogs.windowsClosed,
+             "the user's menus: %ld items chosen, %ld escaped, %ld clicked away; in %ld stretches of run mode 0 (%ld clicks "
+             "on the panel's grid): %ld windows of the panel closed, %ld dialogs cancelled, %ld help questions answered",
+             soak.listsChosen, soak.listsEscaped, soak.listsClickedAway, soak.stretches, soak.scanned, soak.dialogs.windowsClosed,
              soak.dialogs.dialogsCancelled, soak.dialogs.helpAnswered);
     report.figure(line);
     long edits = 0, lists = 0, changes = 0;
