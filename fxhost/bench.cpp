@@ -49,8 +49,8 @@ const BenchCase kCases[] = {
      {with(7, 15000, 8000, 130), with(17, 7500, 12500, 60), with(12, 20000, 5000), with(0, 5000, 20000, 150)}},
 };
 
-// One wait for and release of "MYMUTEX", uncontended: under Wine a round trip
-// to the server each, the price of every hold the audio path takes.
+}  // namespace
+
 double holdPairMicroseconds() {
     constexpr int kPairs = 4000;
     HANDLE mutex = CreateMutexA(nullptr, FALSE, "MYMUTEX");
@@ -65,6 +65,8 @@ double holdPairMicroseconds() {
     CloseHandle(mutex);
     return seconds / kPairs * 1e6;
 }
+
+namespace {
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

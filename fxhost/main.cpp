@@ -23,7 +23,9 @@ int usage() {
             "usage: fxhost validate [DLL] [--level N] [--seconds S] [--seed K] [--only GROUP] [--baseline DLL|none]\n"
             "                                                       the host protocol checked: life cycle, audio, a\n"
             "                                                       soak, state and fuzzing; a table and N passed, N failed\n"
-            "       fxhost render IN OUT [options] [--plugin DLL]   raw little-endian stereo 32-bit frames\n"
+            "       fxhost render IN OUT [options] [--plugin DLL] [--times]\n"
+            "                                                       raw little-endian stereo 32-bit frames; --times:\n"
+            "                                                       where the time went\n"
             "       fxhost render --check [options]                 validate the options only\n"
             "       fxhost measure IN OUT [options]                 durations, expected and measured duration ratio\n"
             "                                                       and pitch shift of a rendering with those options\n"
@@ -54,6 +56,18 @@ std::string takeOption(int& argc, char** argv, const char* name, const std::stri
         }
     }
     return fallback;
+}
+
+// Takes the flag NAME out of the arguments after the command; whether it was there.
+bool takeFlag(int& argc, char** argv, const char* name) {
+    for (int k = 2; k < argc; ++k) {
+        if (strcmp(argv[k], name) == 0) {
+            for (int j = k; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string takePluginOption(int& argc, char** argv) {
@@ -92,8 +106,19 @@ int validate(int argc, char** argv) {
     return runValidation(options);
 }
 
+// fxhost render --times: where the time went, for scripts/bench-render.sh.
+void printRenderTimes(const RenderCounts& counts) {
+    const double conversions = conversionSeconds(counts.framesIn, counts.framesOut);
+    const double holds = counts.buffers * holdPairMicroseconds() * 1e-6;
+    printf("times: reading %.3f s, FxProcessBuffer %.3f s for %lld buffers (of which conversions %.3f s, "
+           "mutex holds %.3f s), writing %.3f s, drain %.3f s\n",
+           counts.reading, counts.processing, static_cast<long long>(counts.buffers), conversions, holds,
+           counts.writing, counts.draining);
+}
+
 int render(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
+    const bool times = takeFlag(argc, argv, "--times");
     const bool checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
     const int firstOption = checkOnly ? 3 : 4;
     if (!checkOnly && argc < 4) return usage();
@@ -113,6 +138,7 @@ int render(int argc, char** argv) {
            static_cast<long long>(counts.framesOut),
            counts.framesIn ? static_cast<double>(counts.framesOut) / counts.framesIn : 0.0,
            options.settings.bypass ? 1.0 : options.settings.durationRatio());
+    if (times) printRenderTimes(counts);
     return 0;
 }
 

@@ -1,10 +1,13 @@
 #include "fxhost/render.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "host/messages.h"
+#include "host/samples.h"
+#include "fxhost/clock.h"
 #include "fxhost/fxhost.h"
 #include "fxhost/settingsfile.h"
 
@@ -19,8 +22,11 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 
 bool writeFrames(FILE* out, const int32_t* buffer, int32_t bytes, RenderCounts& counts) {
+    const double t0 = secondsNow();
     counts.framesOut += bytes / kFrameBytes;
-    return fwrite(buffer, 1, static_cast<size_t>(bytes), out) == static_cast<size_t>(bytes);
+    const bool written = fwrite(buffer, 1, static_cast<size_t>(bytes), out) == static_cast<size_t>(bytes);
+    counts.writing += secondsNow() - t0;
+    return written;
 }
 }  // namespace
 
@@ -94,14 +100,22 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
     std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
     bool written = true;
     size_t frames;
-    while (written && (frames = fread(buffer.data(), kFrameBytes, static_cast<size_t>(options.blockFrames),
-                                      in.get())) > 0) {
+    const size_t framesPerBuffer = static_cast<size_t>(options.framesPerBuffer());
+    for (double t0 = secondsNow();
+         written && (frames = fread(buffer.data(), kFrameBytes, framesPerBuffer, in.get())) > 0;
+         t0 = secondsNow()) {
+        const double t1 = secondsNow();
+        counts.reading += t1 - t0;
         counts.framesIn += static_cast<int64_t>(frames);
+        ++counts.buffers;
         const int32_t bytes = host.process(assignment, buffer.data(), static_cast<int32_t>(frames) * kFrameBytes);
+        counts.processing += secondsNow() - t1;
         written = writeFrames(out.get(), buffer.data(), bytes, counts);
     }
     if (written) {
+        const double t0 = secondsNow();
         const std::vector<int32_t> tail = stopAndDrain(host, assignment);
+        counts.draining = secondsNow() - t0;
         written = writeFrames(out.get(), tail.data(), static_cast<int32_t>(tail.size() * 4), counts);
     }
     host.shutdown();
@@ -110,4 +124,16 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
         return false;
     }
     return true;
+}
+
+double conversionSeconds(int64_t framesIn, int64_t framesOut) {
+    constexpr int32_t kPiece = kHostBufferBytes / kFrameBytes;
+    std::vector<int32_t> samples(2 * kPiece, 1 << 20);
+    std::vector<float> floats(2 * kPiece);
+    const double t0 = secondsNow();
+    for (int64_t done = 0; done < framesIn; done += kPiece)
+        samplesToFloats(samples.data(), floats.data(), 2 * static_cast<int32_t>(std::min<int64_t>(kPiece, framesIn - done)));
+    for (int64_t done = 0; done < framesOut; done += kPiece)
+        floatsToSamples(floats.data(), samples.data(), 2 * static_cast<int32_t>(std::min<int64_t>(kPiece, framesOut - done)));
+    return secondsNow() - t0;
 }

@@ -6,10 +6,19 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 soundtouch_dir="$here/build/src/soundtouch"
 
+# --if-changed: nothing to do while the stamp of the last full check is newer
+# than this script and dpkg's records of packages and architectures, and the
+# SoundTouch source is there (what the build runs before every command).
+stamp="$here/build/setup.stamp"
+if [ "${1:-}" = --if-changed ] && [ -f "$soundtouch_dir/include/SoundTouch.h" ] &&
+  [ "$stamp" -nt "${BASH_SOURCE[0]}" ] && [ "$stamp" -nt /var/lib/dpkg/status ] && [ "$stamp" -nt /var/lib/dpkg/arch ]; then
+  exit 0
+fi
+
 packages=(
   wine wine32:i386 libxi6:i386 xvfb xauth
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
-  cmake make googletest dpkg-dev
+  cmake make ninja-build googletest dpkg-dev
   sox libsox-fmt-all alsa-utils soundstretch
   python3-pil fonts-dejavu-core
   clang libclang-rt-14-dev
@@ -87,3 +96,6 @@ if [ ! -f "$soundtouch_dir/include/SoundTouch.h" ]; then
   mv "$unpacked" "$soundtouch_dir"
   rm -rf "$work"
 fi
+
+mkdir -p "$(dirname "$stamp")"
+touch "$stamp"
