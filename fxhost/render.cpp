@@ -1,8 +1,14 @@
 #include "fxhost/render.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "host/messages.h"
@@ -21,12 +27,68 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+using Chunk = std::vector<int32_t>;
+
+// Chunks of frames handed from one thread to another, at most `capacity`
+// waiting; an empty chunk ends the stream.
+class ChunkQueue {
+public:
+    explicit ChunkQueue(size_t capacity) : capacity_(capacity) {}
+
+    void push(Chunk chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return chunks_.size() < capacity_; });
+        chunks_.push_back(std::move(chunk));
+        changed_.notify_all();
+    }
+
+    Chunk pop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !chunks_.empty(); });
+        Chunk chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+        changed_.notify_all();
+        return chunk;
+    }
+
+private:
+    const size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Chunk> chunks_;
+};
+
+// Input is read and output written on threads of their own: a pipe holds
+// 64 KiB, so in one loop the decoder at the other end of it would wait while
+// the plug-in processes, and the plug-in while it decodes or encodes.
+constexpr size_t kReadAheadFrames = 81920;  // per chunk, in whole buffers
+constexpr size_t kChunksAhead = 8;
+
+// Chunks of whole buffers but the last, so that the plug-in gets the buffers
+// a plain read loop would give it.
+void readChunks(FILE* in, size_t chunkFrames, ChunkQueue& queue, const std::atomic<bool>& stop) {
+    for (bool more = true; more && !stop;) {
+        Chunk chunk(2 * chunkFrames);
+        const size_t frames = fread(chunk.data(), kFrameBytes, chunkFrames, in);
+        more = frames == chunkFrames;
+        chunk.resize(2 * frames);
+        if (frames > 0) queue.push(std::move(chunk));
+    }
+    queue.push(Chunk());
+}
+
 bool writeFrames(FILE* out, const int32_t* buffer, int32_t bytes, RenderCounts& counts) {
     const double t0 = secondsNow();
     counts.framesOut += bytes / kFrameBytes;
     const bool written = fwrite(buffer, 1, static_cast<size_t>(bytes), out) == static_cast<size_t>(bytes);
     counts.writing += secondsNow() - t0;
     return written;
+}
+
+// After a failed write the rest is taken without writing.
+void writeChunks(FILE* out, ChunkQueue& queue, RenderCounts& counts, std::atomic<bool>& failed) {
+    for (Chunk chunk; !(chunk = queue.pop()).empty();)
+        if (!failed && !writeFrames(out, chunk.data(), static_cast<int32_t>(chunk.size() * 4), counts)) failed = true;
 }
 }  // namespace
 
@@ -97,29 +159,46 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
         return false;
     }
 
-    std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
-    bool written = true;
-    size_t frames;
     const size_t framesPerBuffer = static_cast<size_t>(options.framesPerBuffer());
-    for (double t0 = secondsNow();
-         written && (frames = fread(buffer.data(), kFrameBytes, framesPerBuffer, in.get())) > 0;
-         t0 = secondsNow()) {
-        const double t1 = secondsNow();
-        counts.reading += t1 - t0;
-        counts.framesIn += static_cast<int64_t>(frames);
-        ++counts.buffers;
-        const int32_t bytes = host.process(assignment, buffer.data(), static_cast<int32_t>(frames) * kFrameBytes);
-        counts.processing += secondsNow() - t1;
-        written = writeFrames(out.get(), buffer.data(), bytes, counts);
-    }
-    if (written) {
+    const size_t chunkFrames = framesPerBuffer * ((kReadAheadFrames + framesPerBuffer - 1) / framesPerBuffer);
+    ChunkQueue input(kChunksAhead), output(kChunksAhead);
+    std::atomic<bool> stop(false), failed(false);
+    std::thread reader(readChunks, in.get(), chunkFrames, std::ref(input), std::cref(stop));
+    std::thread writer(writeChunks, out.get(), std::ref(output), std::ref(counts), std::ref(failed));
+    std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
+    for (;;) {
         const double t0 = secondsNow();
-        const std::vector<int32_t> tail = stopAndDrain(host, assignment);
-        counts.draining = secondsNow() - t0;
-        written = writeFrames(out.get(), tail.data(), static_cast<int32_t>(tail.size() * 4), counts);
+        const Chunk chunk = input.pop();
+        counts.reading += secondsNow() - t0;
+        if (chunk.empty()) break;
+        if (failed) {
+            stop = true;  // the rest is taken and dropped, so that the reader can end
+            continue;
+        }
+        Chunk processed;
+        for (size_t at = 0; at < chunk.size() / 2; at += framesPerBuffer) {
+            const size_t frames = std::min(framesPerBuffer, chunk.size() / 2 - at);
+            memcpy(buffer.data(), chunk.data() + 2 * at, frames * kFrameBytes);
+            counts.framesIn += static_cast<int64_t>(frames);
+            ++counts.buffers;
+            const double t1 = secondsNow();
+            const int32_t bytes = host.process(assignment, buffer.data(), static_cast<int32_t>(frames) * kFrameBytes);
+            counts.processing += secondsNow() - t1;
+            processed.insert(processed.end(), buffer.begin(), buffer.begin() + bytes / 4);
+        }
+        if (!processed.empty()) output.push(std::move(processed));
     }
+    reader.join();
+    if (!failed) {
+        const double t0 = secondsNow();
+        Chunk tail = stopAndDrain(host, assignment);
+        counts.draining = secondsNow() - t0;
+        if (!tail.empty()) output.push(std::move(tail));
+    }
+    output.push(Chunk());
+    writer.join();
     host.shutdown();
-    if (!written || fflush(out.get()) != 0) {
+    if (failed || fflush(out.get()) != 0) {
         error = "cannot write " + outPath;
         return false;
     }
