@@ -74,8 +74,8 @@ rate=$(soxi -r "$piece")
 duration=$(soxi -D "$piece")
 file_render() { wine_headless wine "$fxhost" render "$(winpath "$raw_piece")" "$(winpath "$work/out.raw")" --rate "$rate" --tempo 150 "$@"; }
 piped_render() {  # as render-audio.sh: sox decoding into one pipe, encoding from the other
-  rm -f "$work/in.fifo" "$work/out.fifo"
-  mkfifo "$work/in.fifo" "$work/out.fifo"
+  rm -f "$work/in.fifo" "$work/out.fifo" "$work/piped.times"
+  mkfifo "$work/in.fifo" "$work/out.fifo" "$work/piped.times"
   sox "$piece" "${raw[@]}" "$work/in.fifo" &
   local decoder=$!
   sox "${raw[@]}" -r "$rate" "$work/out.fifo" -c 2 -b 16 "$work/piped.wav" &
@@ -84,10 +84,11 @@ piped_render() {  # as render-audio.sh: sox decoding into one pipe, encoding fro
     --tempo 150 "$@"
   wait "$decoder" "$encoder"
 }
+piped_times() { piped_render --times | grep '^times:' >"$work/piped.times"; }
 times_field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p"; }
 
 declare -A t
-rows=(setup build checks cold warm decode encode file file4096 piped pair_decode pair_stretch)
+rows=(setup build checks cold warm decode encode file file4096 piped piped_reading piped_writing pair_decode pair_stretch)
 for row in "${rows[@]}"; do t[$row]=""; done
 split_fields=(reading FxProcessBuffer conversions holds writing drain)
 declare -A split
@@ -102,9 +103,8 @@ for ((k = 1; k <= reps; k++)); do
   t[warm]+=" $(seconds wine_headless wine "$fxhost" render --check)"
   t[decode]+=" $(seconds sox "$piece" "${raw[@]}" /dev/null)"
   t[encode]+=" $(seconds sox "${raw[@]}" -r "$rate" "$raw_piece" -c 2 -b 16 "$work/encoded.wav")"
-  start=$(date +%s.%N)
+  t[file]+=" $(seconds file_render)"
   times_line=$(file_render --times | grep '^times:')
-  t[file]+=" $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.3f", b - a }')"
   split[reading]+=" $(times_field reading <<<"$times_line")"
   split[FxProcessBuffer]+=" $(times_field FxProcessBuffer <<<"$times_line")"
   split[conversions]+=" $(sed -n 's/.*conversions \([0-9.]*\).*/\1/p' <<<"$times_line")"
@@ -115,6 +115,9 @@ for ((k = 1; k <= reps; k++)); do
   line4096=$(file_render --block 4096 --times | grep '^times:')
   t[file4096]+=" $(sed -n 's/.*FxProcessBuffer \([0-9.]*\).*/\1/p' <<<"$line4096")"
   t[piped]+=" $(seconds piped_render)"
+  piped_times
+  t[piped_reading]+=" $(times_field reading <"$work/piped.times")"
+  t[piped_writing]+=" $(times_field writing <"$work/piped.times")"
   t[pair_decode]+=" $(seconds sox "$piece" "$work/tmp.wav")"
   t[pair_stretch]+=" $(seconds soundstretch "$work/tmp.wav" "$work/reference.wav" -tempo=50)"
 done
@@ -135,17 +138,20 @@ fixed "Wine start, warm (server up)" "$(m warm)"
 echo " per-second costs"
 line "sox decoding to the host's frames" "$(m decode)"
 line "fxhost render, file to file, warm Wine, whole" "$(m file)"
+echo "   its parts, from a run with --times:"
 line "  waiting for input" "$(s reading)"
 line "  FxProcessBuffer, $buffers buffers of the default size" "$(s FxProcessBuffer)"
 line "    of which the two conversions" "$(s conversions)"
-line "    of which one mutex hold per buffer" "$(s holds)"
-line "  writing output" "$(s writing)"
+line "    of which the mutex holds (buffers x one pair)" "$(s holds)"
+line "  writing output (a thread of its own)" "$(s writing)"
 line "  drain after message 3" "$(s drain)"
 line "  FxProcessBuffer with --block 4096 instead" "$(m file4096)"
 line "sox encoding to 16-bit WAV" "$(m encode)"
 line "fxhost render through pipes, sox at both ends, warm" "$(m piped)"
+line "  waiting for the decoder" "$(m piped_reading)"
+line "  writing to the encoder (a thread of its own)" "$(m piped_writing)"
 line "./run render, whole (from the runs above)" "$music_ours"
 line "the pair: sox decoding to WAV" "$(m pair_decode)"
 line "the pair: soundstretch" "$(m pair_stretch)"
 line "the pair, whole (from the runs above)" "$music_theirs"
-rm -f "$work/tmp.wav" "$work/out.raw" "$work/encoded.wav" "$work/piped.wav" "$work/in.fifo" "$work/out.fifo"
+rm -f "$work/tmp.wav" "$work/out.raw" "$work/encoded.wav" "$work/piped.wav" "$work/in.fifo" "$work/out.fifo" "$work/piped.times"
