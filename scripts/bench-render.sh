@@ -74,8 +74,8 @@ rate=$(soxi -r "$piece")
 duration=$(soxi -D "$piece")
 file_render() { wine_headless wine "$fxhost" render "$(winpath "$raw_piece")" "$(winpath "$work/out.raw")" --rate "$rate" --tempo 150 "$@"; }
 piped_render() {  # as render-audio.sh: sox decoding into one pipe, encoding from the other
-  rm -f "$work/in.fifo" "$work/out.fifo" "$work/piped.times"
-  mkfifo "$work/in.fifo" "$work/out.fifo" "$work/piped.times"
+  rm -f "$work/in.fifo" "$work/out.fifo"
+  mkfifo "$work/in.fifo" "$work/out.fifo"
   sox "$piece" "${raw[@]}" "$work/in.fifo" &
   local decoder=$!
   sox "${raw[@]}" -r "$rate" "$work/out.fifo" -c 2 -b 16 "$work/piped.wav" &
