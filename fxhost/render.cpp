@@ -6,26 +6,22 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "host/messages.h"
 #include "host/samples.h"
+#include "fxhost/audiofile.h"
 #include "fxhost/clock.h"
 #include "fxhost/fxhost.h"
+#include "fxhost/progress.h"
 #include "fxhost/settingsfile.h"
 
 namespace {
 constexpr int32_t kHostTag = 4;
 constexpr int32_t kRoute = 1;
 constexpr int32_t kFrameBytes = 8;
-
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 using Chunk = std::vector<int32_t>;
 
@@ -66,10 +62,12 @@ constexpr size_t kChunksAhead = 8;
 
 // Chunks of whole buffers but the last, so that the plug-in gets the buffers
 // a plain read loop would give it.
-void readChunks(FILE* in, size_t chunkFrames, ChunkQueue& queue, const std::atomic<bool>& stop) {
+void readChunks(FrameReader& in, size_t chunkFrames, ChunkQueue& queue, const std::atomic<bool>& stop) {
     for (bool more = true; more && !stop;) {
         Chunk chunk(2 * chunkFrames);
-        const size_t frames = fread(chunk.data(), kFrameBytes, chunkFrames, in);
+        size_t frames = 0;
+        for (size_t got = 1; frames < chunkFrames && got > 0; frames += got)
+            got = in.read(chunk.data() + 2 * frames, chunkFrames - frames);
         more = frames == chunkFrames;
         chunk.resize(2 * frames);
         if (frames > 0) queue.push(std::move(chunk));
@@ -77,16 +75,16 @@ void readChunks(FILE* in, size_t chunkFrames, ChunkQueue& queue, const std::atom
     queue.push(Chunk());
 }
 
-bool writeFrames(FILE* out, const int32_t* buffer, int32_t bytes, RenderCounts& counts) {
+bool writeFrames(FrameWriter& out, const int32_t* buffer, int32_t bytes, RenderCounts& counts) {
     const double t0 = secondsNow();
     counts.framesOut += bytes / kFrameBytes;
-    const bool written = fwrite(buffer, 1, static_cast<size_t>(bytes), out) == static_cast<size_t>(bytes);
+    const bool written = out.write(buffer, static_cast<size_t>(bytes / kFrameBytes));
     counts.writing += secondsNow() - t0;
     return written;
 }
 
 // After a failed write the rest is taken without writing.
-void writeChunks(FILE* out, ChunkQueue& queue, RenderCounts& counts, std::atomic<bool>& failed) {
+void writeChunks(FrameWriter& out, ChunkQueue& queue, RenderCounts& counts, std::atomic<bool>& failed) {
     for (Chunk chunk; !(chunk = queue.pop()).empty();)
         if (!failed && !writeFrames(out, chunk.data(), static_cast<int32_t>(chunk.size() * 4), counts)) failed = true;
 }
@@ -132,18 +130,8 @@ int32_t startAssignment(FxHost& host, int32_t route, const RenderOptions& option
     return assignment;
 }
 
-bool renderFile(const std::string& plugin, const std::string& inPath, const std::string& outPath,
-                const RenderOptions& options, RenderCounts& counts, std::string& error) {
-    File in(fopen(inPath.c_str(), "rb"));
-    if (!in) {
-        error = "cannot read " + inPath;
-        return false;
-    }
-    File out(fopen(outPath.c_str(), "wb"));
-    if (!out) {
-        error = "cannot write " + outPath;
-        return false;
-    }
+bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, const RenderOptions& options,
+                  RenderCounts& counts, std::string& error, ProgressLine* progress) {
     FxHostOptions hostOptions;
     hostOptions.sampleRate = options.sampleRate;
     FxHost host(hostOptions);
@@ -163,8 +151,8 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
     const size_t chunkFrames = framesPerBuffer * ((kReadAheadFrames + framesPerBuffer - 1) / framesPerBuffer);
     ChunkQueue input(kChunksAhead), output(kChunksAhead);
     std::atomic<bool> stop(false), failed(false);
-    std::thread reader(readChunks, in.get(), chunkFrames, std::ref(input), std::cref(stop));
-    std::thread writer(writeChunks, out.get(), std::ref(output), std::ref(counts), std::ref(failed));
+    std::thread reader(readChunks, std::ref(in), chunkFrames, std::ref(input), std::cref(stop));
+    std::thread writer(writeChunks, std::ref(out), std::ref(output), std::ref(counts), std::ref(failed));
     std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
     for (;;) {
         const double t0 = secondsNow();
@@ -187,6 +175,7 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
             processed.insert(processed.end(), buffer.begin(), buffer.begin() + bytes / 4);
         }
         if (!processed.empty()) output.push(std::move(processed));
+        if (progress) progress->update(counts.framesIn);
     }
     reader.join();
     if (!failed) {
@@ -198,11 +187,24 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
     output.push(Chunk());
     writer.join();
     host.shutdown();
-    if (failed || fflush(out.get()) != 0) {
-        error = "cannot write " + outPath;
+    if (progress) progress->finish();
+    if (!out.close() || failed) {
+        error = out.error().empty() ? "cannot write " + out.path() : out.error();
         return false;
     }
     return true;
+}
+
+bool renderFile(const std::string& plugin, const std::string& inPath, const std::string& outPath,
+                const RenderOptions& options, RenderCounts& counts, std::string& error) {
+    FrameReader in;
+    if (!in.openRaw(inPath, error)) return false;
+    FrameWriter out;
+    if (!out.openRaw(outPath)) {
+        error = out.error();
+        return false;
+    }
+    return renderFrames(plugin, in, out, options, counts, error);
 }
 
 double conversionSeconds(int64_t framesIn, int64_t framesOut) {

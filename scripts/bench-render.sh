@@ -78,7 +78,7 @@ piped_render() {  # as render-audio.sh: sox decoding into one pipe, encoding fro
   mkfifo "$work/in.fifo" "$work/out.fifo"
   sox "$piece" "${raw[@]}" "$work/in.fifo" &
   local decoder=$!
-  sox "${raw[@]}" -r "$rate" "$work/out.fifo" -c 2 -b 16 "$work/piped.wav" &
+  sox -R -D "${raw[@]}" -r "$rate" "$work/out.fifo" -c 2 -b 16 "$work/piped.wav" &
   local encoder=$!
   wine_headless wine "$fxhost" render "$(winpath "$work/in.fifo")" "$(winpath "$work/out.fifo")" --rate "$rate" \
     --tempo 150 "$@"
@@ -102,7 +102,7 @@ for ((k = 1; k <= reps; k++)); do
   t[cold]+=" $(seconds wine_headless wine "$fxhost" render --check)"
   t[warm]+=" $(seconds wine_headless wine "$fxhost" render --check)"
   t[decode]+=" $(seconds sox "$piece" "${raw[@]}" /dev/null)"
-  t[encode]+=" $(seconds sox "${raw[@]}" -r "$rate" "$raw_piece" -c 2 -b 16 "$work/encoded.wav")"
+  t[encode]+=" $(seconds sox -R -D "${raw[@]}" -r "$rate" "$raw_piece" -c 2 -b 16 "$work/encoded.wav")"
   t[file]+=" $(seconds file_render)"
   times_line=$(file_render --times | grep '^times:')
   split[reading]+=" $(times_field reading <<<"$times_line")"
