@@ -78,7 +78,7 @@ piped_render() {  # as render-audio.sh: sox decoding into one pipe, encoding fro
   mkfifo "$work/in.fifo" "$work/out.fifo"
   sox "$piece" "${raw[@]}" "$work/in.fifo" &
   local decoder=$!
-  sox -R -D "${raw[@]}" -r "$rate" "$work/out.fifo" -c 2 -b 16 "$work/piped.wav" &
+  sox -V1 -R -D "${raw[@]}" -r "$rate" "$work/out.fifo" -c 2 -b 16 "$work/piped.wav" &
   local encoder=$!
   wine_headless wine "$fxhost" render "$(winpath "$work/in.fifo")" "$(winpath "$work/out.fifo")" --rate "$rate" \
     --tempo 150 "$@"
