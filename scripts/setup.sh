@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the project needs on Debian 12, as root: the i386 multiarch,
-# Wine, Xvfb, the MinGW-w64 cross compiler, clang with libFuzzer, CMake, the googletest sources,
+# Wine, Xvfb, the MinGW-w64 cross compiler, clang with libFuzzer, CMake, the googletest sources, NSIS,
 # the audio tools, and the SoundTouch source package. Quick when all is there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,6 +12,7 @@ packages=(
   cmake make googletest dpkg-dev
   sox libsox-fmt-all alsa-utils soundstretch
   python3-pil fonts-dejavu-core
+  nsis
   clang libclang-rt-14-dev
 )
 

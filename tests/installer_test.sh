@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# The setup program, run silently under Wine in a prefix of this test's own:
+# installed into a plug-in folder that another plug-in shares, the installed
+# DLL driven by fxhost, the Add/Remove entry, installs over itself, uninstalls
+# that keep what the user made, and the refusal on Windows XP.
+#   tests/installer_test.sh BUILD_DIR FXHOST.exe
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$1 fxhost=$2
+version=$(<"$here/VERSION")
+setup_name="clwm-$version-setup.exe"
+
+if [ "${INSTALLER_TEST_INSIDE:-}" != 1 ]; then
+  source "$(dirname "$0")/checks.sh"
+  stage="$work/stage"
+  if [ -x "$here/scripts/stage-package.sh" ]; then
+    "$here/scripts/stage-package.sh" "$build" "$stage" >/dev/null || exit 1
+  else
+    mkdir -p "$stage/clwm"
+    cp "$build/clwm.dll" "$stage/"
+    cp "$build"/clwm/*.clw "$stage/clwm/"
+    printf 'The licence.\r\n' >"$stage/clwm/LICENSE.txt"
+    printf 'The notices.\r\n' >"$stage/clwm/THIRD-PARTY-NOTICES.txt"
+    printf 'The read-me.\r\n' >"$stage/clwm/README.txt"
+  fi
+  "$here/scripts/make-installer.sh" "$stage" "$version" "$work/$setup_name" >/dev/null || exit 1
+  # An older version whose factory preset "Practice at 50 percent tempo" was another.
+  cp -r "$stage" "$work/old-stage"
+  cp "$stage/clwm/Practice at 75 percent tempo.clw" "$work/old-stage/clwm/Practice at 50 percent tempo.clw"
+  "$here/scripts/make-installer.sh" "$work/old-stage" 0.9.0 "$work/clwm-0.9.0-setup.exe" >/dev/null || exit 1
+  # A fresh prefix, made the way every prefix of the project is, with a server of its own.
+  INSTALLER_TEST_INSIDE=1 INSTALLER_TEST_WORK=$work WINEPREFIX="$work/prefix" \
+    "$here/scripts/with-wine" bash "$0" "$@"
+  exit $?
+fi
+
+source "$(dirname "$0")/checks.sh"
+stage="$INSTALLER_TEST_WORK/stage"
+setup="$INSTALLER_TEST_WORK/$setup_name"
+old_stage="$INSTALLER_TEST_WORK/old-stage"
+old_setup="$INSTALLER_TEST_WORK/clwm-0.9.0-setup.exe"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\clwm'
+setup_key='HKLM\Software\clwm\Setup'
+
+plugins="$work/Plug-ins"
+mkdir -p "$plugins/other"
+printf 'another plug-in' >"$plugins/other.dll"
+printf 'its own file' >"$plugins/other/other.cfg"
+plugins_win=$(winepath -w "$plugins")
+
+install() {  # install SETUP.exe FOLDER: a silent run, its exit status
+  wine "$1" /S "/D=$(winepath -w "$2")" </dev/null
+}
+# The value NAME of registry KEY, or nothing (and failure) when it is not there.
+reg_value() {
+  wine reg query "$1" /v "$2" 2>/dev/null </dev/null | tr -d '\r' | sed -n "s/^ *$2 *REG_[A-Z_]* *//p" | grep .
+}
+key_absent() { ! wine reg query "$1" >/dev/null 2>&1 </dev/null; }
+# Every file and folder under the plug-in folder, one a line, sorted.
+contents() { (cd "$1" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort); }
+same() { cmp -s "$1" "$2"; }
+
+# What the folder should hold: the other plug-in's files, then ours.
+others=$(printf '%s\n' other other.dll other/other.cfg)
+installed=$( { echo "$others"; echo clwm.dll; echo clwm; echo clwm/uninstall.exe
+  (cd "$stage/clwm" && find . -mindepth 1 -printf 'clwm/%P\n'); } | LC_ALL=C sort)
+installed_as_staged() {  # [EXCEPT]: every installed file holds its staged bytes
+  local name
+  same "$stage/clwm.dll" "$plugins/clwm.dll" || return 1
+  for name in "$stage"/clwm/*; do
+    [ "${name##*/}" = "${1:-}" ] || same "$name" "$plugins/clwm/${name##*/}" || return 1
+  done
+}
+# changed_preset FROM TO: a copy of a preset with its semitones at index 14 (+2),
+# as the panel would save it under a factory preset's name.
+changed_preset() {
+  cp "$1" "$2"
+  printf '\x0e' | dd of="$2" bs=1 seek=32 conv=notrunc status=none
+}
+
+# 1. A fresh install beside another plug-in.
+check "silent install exits 0" install "$setup" "$plugins"
+check "installs clwm.dll at the top, all else in clwm\\, leaves the other plug-in" \
+  test "$(contents "$plugins")" = "$installed"
+check "installs the staged bytes" installed_as_staged
+check "Add/Remove entry carries the version" test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
+check "Add/Remove entry names the uninstaller" \
+  test "$(reg_value "$uninstall_key" QuietUninstallString)" = "\"$plugins_win\\clwm\\uninstall.exe\" /S"
+check "Add/Remove entry names the publisher" \
+  test "$(reg_value "$uninstall_key" Publisher)" = "the clwm developers"
+entry_complete() {
+  local name
+  for name in DisplayName DisplayIcon UninstallString EstimatedSize NoModify NoRepair; do
+    reg_value "$uninstall_key" "$name" >/dev/null || { echo "no $name"; return 1; }
+  done
+}
+check "Add/Remove entry has every value" entry_complete
+check "the chosen folder is remembered" test "$(reg_value "$setup_key" PluginFolder)" = "$plugins_win"
+
+# 2. The installed DLL in a host: its life cycle, and a second of audio through
+# an installed factory preset (tempo 75: a second comes back as 4/3 s).
+validate_log="$work/validate.log"
+check "installed clwm.dll passes the validator's life cycle" \
+  wine "$fxhost" validate "$plugins_win\\clwm.dll" --only lifecycle >"$validate_log" 2>&1 </dev/null \
+  || cat "$validate_log"
+sox -n -r 44100 -c 2 -b 32 -e signed-integer -t raw "$work/second.raw" synth 1 sine 440 gain -6
+check "installed clwm.dll renders a second of audio with an installed preset" \
+  wine "$fxhost" render "Z:$work/second.raw" "Z:$work/slower.raw" --plugin "$plugins_win\\clwm.dll" \
+  --preset "$plugins_win\\clwm\\Practice at 75 percent tempo.clw" >/dev/null 2>&1 </dev/null
+check "the rendering lasts 4/3 s" near "$(stat -c %s "$work/slower.raw" 2>/dev/null || echo 0)" \
+  $((44100 * 8 * 4 / 3)) 2000
+
+# 3. The user saves a preset of their own and overwrites a factory one.
+factory="$plugins/clwm/Semitone up.clw"
+changed_preset "$stage/clwm/Semitone down.clw" "$work/changed.clw"
+cp "$work/changed.clw" "$factory"
+cp "$stage/clwm/Whole tone down.clw" "$plugins/clwm/My practice.clw"
+user_files_kept() {
+  same "$work/changed.clw" "$factory" && same "$stage/clwm/Whole tone down.clw" "$plugins/clwm/My practice.clw"
+}
+with_user_files=$( { echo "$installed"; echo "clwm/My practice.clw"; } | LC_ALL=C sort)
+
+# 4. Installing over itself, twice: the user's presets stay, the rest is as staged.
+check "install over itself exits 0" install "$setup" "$plugins"
+check "a second install over itself exits 0" install "$setup" "$plugins"
+check "installs over itself keep the user's presets" user_files_kept
+check "installs over itself leave the other files as staged" installed_as_staged "Semitone up.clw"
+check "installs over itself add and lose no file" test "$(contents "$plugins")" = "$with_user_files"
+
+# 5. A silent uninstall in place: what the user made stays, with clwm\ around
+# it; the uninstaller that runs cannot delete itself and stays too.
+check "uninstall in place exits 0" wine "$plugins/clwm/uninstall.exe" /S "_?=$plugins_win" </dev/null
+left=$( { echo "$others"; printf '%s\n' clwm "clwm/My practice.clw" "clwm/Semitone up.clw" clwm/uninstall.exe; } \
+  | LC_ALL=C sort)
+check "uninstall removes what it installed, keeps the user's presets and the other plug-in" \
+  test "$(contents "$plugins")" = "$left"
+check "uninstall keeps the user's bytes" user_files_kept
+check "uninstall removes the Add/Remove entry" key_absent "$uninstall_key"
+check "uninstall removes the remembered folder and the installer's key" key_absent 'HKLM\Software\clwm'
+
+# 6. An older version, whose factory preset differs, replaced by this one: its
+# unchanged factory presets are replaced, the one the user changed stays.
+rm "$plugins/clwm/My practice.clw" "$factory" "$plugins/clwm/uninstall.exe"
+check "older version installs" install "$old_setup" "$plugins"
+changed_preset "$old_stage/clwm/Semitone up.clw" "$work/changed.clw"
+cp "$work/changed.clw" "$factory"
+check "install over an older version exits 0" install "$setup" "$plugins"
+check "install over an older version replaces its unchanged factory presets" installed_as_staged "Semitone up.clw"
+check "install over an older version keeps the preset the user changed" same "$work/changed.clw" "$factory"
+check "install over an older version adds and leaves no file" test "$(contents "$plugins")" = "$installed"
+check "install over an older version updates the Add/Remove entry" \
+  test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
+
+# 7. Uninstalled as Add/Remove does it (the copy it makes of itself returns at
+# once: wait for clwm\ to go), with the user's preset gone meanwhile: nothing
+# of ours is left.
+rm "$factory"
+quiet=$(reg_value "$uninstall_key" QuietUninstallString)
+eval "wine $quiet" </dev/null
+gone() {
+  local tries=0
+  while [ -e "$plugins/clwm" ] && [ $tries -lt 600 ]; do sleep 0.2; tries=$((tries + 1)); done
+  [ ! -e "$plugins/clwm" ] && [ "$(contents "$plugins")" = "$others" ]
+}
+check "quiet uninstall removes clwm\\ and clwm.dll, leaves the other plug-in" gone
+check "quiet uninstall removes the Add/Remove entry" key_absent "$uninstall_key"
+
+# 7. On Windows XP (for the setup program alone) it refuses and installs nothing.
+wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$setup_name" /v Version /d winxp /f >/dev/null 2>&1 </dev/null
+install "$setup" "$work/xp-plugins"
+check "refuses Windows XP with a non-zero exit" test $? != 0
+check "installs nothing on Windows XP" test ! -e "$work/xp-plugins"
+check "writes no Add/Remove entry on Windows XP" key_absent "$uninstall_key"
+check "remembers no folder on Windows XP" key_absent 'HKLM\Software\clwm'
+
+finish_checks
