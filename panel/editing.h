@@ -28,7 +28,7 @@ int32_t clampEdit(int32_t value);
 
 // Stores editValue into liveParams[editAssignment], applies it to the engine
 // under both locks, notifies 23 after them, reports it and redraws the field.
-// Any thread that edits: the panel's, the tracking thread.
+// The panel's thread: clicks, wheel turns, list choices and the drag's steps.
 void commitEdit();
 
 // True when a message of `kind` arrived within `timeout` ms. It takes only

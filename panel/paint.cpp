@@ -87,7 +87,7 @@ void restoreBackground(HDC dc, const RECT& rect) { copyBitmapBlock(dc, rect, mai
 
 void drawFace(HDC dc, const RECT& rect, HBITMAP face) { copyBitmapBlock(dc, rect, face, 0, 0); }
 
-// Any thread that draws into the panel: its own, the tracking thread, host automation.
+// The panel's thread: its own edits and the host's automation messages.
 void drawValueField(HDC dc, int32_t field, int32_t value, bool restore) {
     if (!panelWindow || field < kParamSemitones || field > kParamSpeed) return;
     const RECT& rect = *kValueFieldRects[field];

@@ -35,9 +35,9 @@ extern HBITMAP mainBitmap, bypassBitmap, optionsBitmap, trackLinkBitmap;
 extern int32_t mainBitmapWidth, mainBitmapHeight;
 extern HCURSOR plusMinusCursor;
 
-// Serialises every copy of bitmap pixels into the panel and every
-// single-parameter engine change: the host's threads and the tracking thread
-// draw into the one panel DC. Taken before engineMutex, released after it.
+// Held around every copy of bitmap pixels into the panel and every engine
+// change, all of which run on the host's message thread; taken before
+// engineMutex and released after it, so the two are always taken in one order.
 extern CRITICAL_SECTION panelLock;
 
 // FxInit and message 1.

@@ -15,7 +15,6 @@ DWORD trackingThreadId;
 volatile LONG dragging;
 volatile LONG trackingStop;
 int32_t dragCentreY;
-void (*trackingCallback)();
 
 namespace {
 
@@ -51,7 +50,7 @@ DWORD WINAPI trackingLoop(LPVOID) {
             WaitForSingleObject(trackingWake, INFINITE);
             continue;
         }
-        if (trackingCallback) trackingCallback();
+        dragStep();
         Sleep(kTrackingTurnMs);
     }
     return 0;
@@ -86,7 +85,6 @@ void stopTrackingThread() {
 }
 
 void startDrag(int32_t centre) {
-    trackingCallback = dragStep;
     ShowCursor(FALSE);
     POINT pinned = {editRect.right, centre};
     ClientToScreen(panelWindow, &pinned);

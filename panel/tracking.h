@@ -11,7 +11,6 @@ extern DWORD trackingThreadId;
 extern volatile LONG dragging;      // a drag is in progress: the cursor is clipped, the thread turns
 extern volatile LONG trackingStop;  // the thread leaves its loop
 extern int32_t dragCentreY;         // client y of the dragged field's middle
-extern void (*trackingCallback)();  // what a turn calls while the cursor is off the centre
 
 // Posted by the tracking thread to the panel: wParam the signed step,
 // lParam the cursor's client position. At most one is in flight.

@@ -46,7 +46,7 @@ void storeLiveParam(int32_t i, int32_t n, int32_t value) { paramField(liveParams
 
 }  // namespace
 
-// The panel's thread or the tracking thread.
+// The panel's thread, from commitEdit and the Bypass button.
 void reportParamEdit(int32_t param, int32_t value, int32_t lowest, int32_t highest) {
     const int32_t shown = panelAssignment;
     if (!hostBlock->automationOn) {

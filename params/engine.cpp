@@ -120,7 +120,7 @@ float percentChange(int32_t hundredths) {
     return static_cast<float>(static_cast<double>(hundredths) * static_cast<double>(kHundredth) - 100.0);
 }
 
-// Any thread: host messages, the panel's thread, the tracking thread.
+// Host message thread: host messages and the panel's edits, which run on it.
 // Takes panelLock then engineMutex; notifies only after both are released.
 void applyParams(int32_t assignment, int32_t which) {
     if (which == -1) {

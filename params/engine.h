@@ -13,8 +13,8 @@
 extern soundtouch::SoundTouch engines[kAssignmentCount];
 
 // engineMutex ("MYMUTEX", shared by every instance under one logon)
-// serialises engine changes with the audio path. Engine changes also take
-// panelLock (panel/panel.h) first, which orders them with the tracking thread.
+// serialises engine changes with the audio path. Engine changes take
+// panelLock (panel/panel.h) first, in the one order every holder of both keeps.
 extern HANDLE engineMutex;
 constexpr char kEngineMutexName[] = "MYMUTEX";
 

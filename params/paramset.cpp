@@ -71,7 +71,8 @@ void paramDisplayText(int32_t n, int32_t value, char* text) {
         snprintf(text, kTextBytes, "%s", centTexts[clampParam(n, value)]);
         break;
     default:
-        // Single-precision 0.01, as the panel has always shown it.
+        // Hundredths of a percent, 5000..20000: a float product lies within
+        // 0.0001 of the exact percent, so "%.2f" prints exactly its digits.
         snprintf(text, kTextBytes, "%.2f", value * 0.01f);
         break;
     }

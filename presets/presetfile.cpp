@@ -67,10 +67,12 @@ void prepareDialogRecord(char* path, const char* proposedName, const char* initi
 // cannot be opened, or is rejected, still moves the place.
 bool rememberChosenPlace() { return rememberPresetPlace(chosenPath, dialogRecord.nFileOffset); }
 
-bool openDialog(int (*choose)(const char*, const char*, const char*, DWORD, const char*), const char* title) {
+using ChooseFile = int (*)(const char*, const char*, const char*, DWORD, const char*);
+
+// Proposes the last confirmed name in the last confirmed folder; true when the user confirmed a file.
+bool runFileDialog(ChooseFile choose, const char* title) {
     fileDialogTitle = title;
-    return choose(lastPresetName, presetFolder, kFilterText, kPresetFilterIndex, kDefaultExtension) &&
-           rememberChosenPlace();
+    return choose(lastPresetName, presetFolder, kFilterText, kPresetFilterIndex, kDefaultExtension) != 0;
 }
 
 void writeChosenFile(const ParamSet& params) {
@@ -170,14 +172,14 @@ void savePresetFile() {
     if (!presetBuffer) return;
     const int32_t a = panelAssignment;
     // Message 1 inside the dialog's loop would have freed the buffer.
-    if (!openDialog(chooseSaveFile, kSaveTitle) || !presetBuffer) return;
+    if (!runFileDialog(chooseSaveFile, kSaveTitle) || !rememberChosenPlace() || !presetBuffer) return;
     writeChosenFile(liveParams[a]);
 }
 
 void loadPresetFile() {
     if (!presetBuffer) return;
     const int32_t a = panelAssignment;
-    if (!openDialog(chooseLoadFile, kLoadTitle) || !presetBuffer) return;
+    if (!runFileDialog(chooseLoadFile, kLoadTitle) || !rememberChosenPlace() || !presetBuffer) return;
     const int32_t length = readChosenFile();
     if (length < 0) return;
     ParamSet loaded = storedParams[a];
