@@ -34,6 +34,7 @@ InstallDirRegKey HKLM "${SETUP_KEY}" "${SETUP_VALUE}"
 ; Program Files and HKLM need it.
 RequestExecutionLevel admin
 ShowInstDetails show
+BrandingText "clwm ${VERSION}"
 ShowUninstDetails show
 
 VIProductVersion "${VERSION}.0"
@@ -49,6 +50,8 @@ VIAddVersionKey OriginalFilename "clwm-${VERSION}-setup.exe"
 !include "${GENERATED}/staged-files.nsh"
 
 ; The licences grant rights and ask for no agreement: Next, not "I Agree".
+!define MUI_PAGE_HEADER_TEXT "Licences"
+!define MUI_PAGE_HEADER_SUBTEXT "clwm and what is built into it are free software under these licences."
 !define MUI_LICENSEPAGE_TEXT_TOP "clwm's licence, then the licences of what is built into it."
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Click Next to continue."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
