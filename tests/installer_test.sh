@@ -78,6 +78,19 @@ changed_preset() {
   printf '\x0e' | dd of="$2" bs=1 seek=32 conv=notrunc status=none
 }
 
+# 0. The staged files are what the plug-in folder gets: anything at their top
+# but clwm.dll and clwm/, or a folder inside clwm/, is refused.
+refuses_stage() {  # refuses_stage EXTRA: a stage with EXTRA added
+  rm -rf "$work/bad-stage" "$work/bad.exe"
+  cp -r "$stage" "$work/bad-stage"
+  mkdir -p "$(dirname "$work/bad-stage/$1")"
+  printf x >"$work/bad-stage/$1"
+  ! "$here/scripts/make-installer.sh" "$work/bad-stage" "$version" "$work/bad.exe" >/dev/null 2>&1 &&
+    [ ! -e "$work/bad.exe" ]
+}
+check "refuses a stage with a file beside clwm.dll" refuses_stage extra.txt
+check "refuses a stage with a folder inside clwm/" refuses_stage clwm/more/extra.txt
+
 # 1. A fresh install beside another plug-in.
 check "silent install exits 0" install "$setup" "$plugins"
 check "installs clwm.dll at the top, all else in clwm\\, leaves the other plug-in" \
@@ -122,7 +135,9 @@ with_user_files=$( { echo "$installed"; echo "clwm/My practice.clw"; } | LC_ALL=
 
 # 4. Installing over itself, twice: the user's presets stay, the rest is as staged.
 check "install over itself exits 0" install "$setup" "$plugins"
-check "a second install over itself exits 0" install "$setup" "$plugins"
+check "a second install over itself, without /D=, into the remembered folder exits 0" \
+  wine "$setup" /S </dev/null
+check "nothing goes into the default folder then" test ! -e "$WINEPREFIX/drive_c/Program Files/clwm"
 check "installs over itself keep the user's presets" user_files_kept
 check "installs over itself leave the other files as staged" installed_as_staged "Semitone up.clw"
 check "installs over itself add and lose no file" test "$(contents "$plugins")" = "$with_user_files"
