@@ -112,16 +112,17 @@ check "the chosen folder is remembered" test "$(reg_value "$setup_key" PluginFol
 
 # 2. The installed DLL in a host: its life cycle, and a second of audio through
 # an installed factory preset (tempo 75: a second comes back as 4/3 s).
-validate_log="$work/validate.log"
-check "installed clwm.dll passes the validator's life cycle" \
-  wine "$fxhost" validate "$plugins_win\\clwm.dll" --only lifecycle >"$validate_log" 2>&1 </dev/null \
-  || cat "$validate_log"
+validates() {
+  wine "$fxhost" validate "$plugins_win\\clwm.dll" --only lifecycle >"$work/validate.log" 2>&1 </dev/null ||
+    { cat "$work/validate.log"; return 1; }
+}
+check "installed clwm.dll passes the validator's life cycle" validates
 sox -n -r 44100 -c 2 -b 32 -e signed-integer -t raw "$work/second.raw" synth 1 sine 440 gain -6
 check "installed clwm.dll renders a second of audio with an installed preset" \
   wine "$fxhost" render "Z:$work/second.raw" "Z:$work/slower.raw" --plugin "$plugins_win\\clwm.dll" \
   --preset "$plugins_win\\clwm\\Practice at 75 percent tempo.clw" >/dev/null 2>&1 </dev/null
 check "the rendering lasts 4/3 s" near "$(stat -c %s "$work/slower.raw" 2>/dev/null || echo 0)" \
-  $((44100 * 8 * 4 / 3)) 2000
+  $((44100 * 8 * 4 / 3)) 400
 
 # 3. The user saves a preset of their own and overwrites a factory one.
 factory="$plugins/clwm/Semitone up.clw"
@@ -180,7 +181,7 @@ gone() {
 check "quiet uninstall removes clwm\\ and clwm.dll, leaves the other plug-in" gone
 check "quiet uninstall removes the Add/Remove entry" key_absent "$uninstall_key"
 
-# 7. On Windows XP (for the setup program alone) it refuses and installs nothing.
+# 8. On Windows XP (for the setup program alone) it refuses and installs nothing.
 wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$setup_name" /v Version /d winxp /f >/dev/null 2>&1 </dev/null
 install "$setup" "$work/xp-plugins"
 check "refuses Windows XP with a non-zero exit" test $? != 0
