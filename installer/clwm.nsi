@@ -195,14 +195,8 @@ Function un.isThisFolder  ; folder on the stack -> 1 or 0 on the stack
   Exch $0
 FunctionEnd
 
+; The Add/Remove entry goes last, so that it stays listed until the rest is done.
 Function un.removeRegistry
-  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-  Push $0
-  Call un.isThisFolder
-  Pop $0
-  ${If} $0 == 1
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  ${EndIf}
   ReadRegStr $0 HKLM "${SETUP_KEY}" "${SETUP_VALUE}"
   Push $0
   Call un.isThisFolder
@@ -211,6 +205,13 @@ Function un.removeRegistry
     DeleteRegValue HKLM "${SETUP_KEY}" "${SETUP_VALUE}"
     DeleteRegKey /ifempty HKLM "${SETUP_KEY}"
     DeleteRegKey /ifempty HKLM "Software\clwm"
+  ${EndIf}
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  Push $0
+  Call un.isThisFolder
+  Pop $0
+  ${If} $0 == 1
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ${EndIf}
 FunctionEnd
 

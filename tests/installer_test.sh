@@ -167,19 +167,17 @@ check "install over an older version adds and leaves no file" test "$(contents "
 check "install over an older version updates the Add/Remove entry" \
   test "$(reg_value "$uninstall_key" DisplayVersion)" = "$version"
 
-# 7. Uninstalled as Add/Remove does it (the copy it makes of itself returns at
-# once: wait for clwm\ to go), with the user's preset gone meanwhile: nothing
-# of ours is left.
+# 7. Uninstalled as Add/Remove does it, with the user's preset gone meanwhile:
+# nothing of ours is left. The copy it makes of itself returns at once: wait
+# for the entry, its last step, to go.
 rm "$factory"
 quiet=$(reg_value "$uninstall_key" QuietUninstallString)
 eval "wine $quiet" </dev/null
-gone() {
-  local tries=0
-  while [ -e "$plugins/clwm" ] && [ $tries -lt 600 ]; do sleep 0.2; tries=$((tries + 1)); done
-  [ ! -e "$plugins/clwm" ] && [ "$(contents "$plugins")" = "$others" ]
-}
-check "quiet uninstall removes clwm\\ and clwm.dll, leaves the other plug-in" gone
+deadline=$((SECONDS + 120))
+until key_absent "$uninstall_key" || [ $SECONDS -ge $deadline ]; do sleep 0.5; done
 check "quiet uninstall removes the Add/Remove entry" key_absent "$uninstall_key"
+check "quiet uninstall removes clwm\\ and clwm.dll, leaves the other plug-in" \
+  test "$(contents "$plugins")" = "$others"
 
 # 8. On Windows XP (for the setup program alone) it refuses and installs nothing.
 wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$setup_name" /v Version /d winxp /f >/dev/null 2>&1 </dev/null
