@@ -24,7 +24,7 @@ SetCompressor /SOLID lzma
 !define SETUP_KEY "Software\clwm\Setup"
 !define SETUP_VALUE "PluginFolder"
 !define DEFAULT_FOLDER "$PROGRAMFILES\clwm"
-; Set when Windows is too old to run the plug-in; 2 is NSIS's "aborted by the script".
+; The exit code when it refuses to run: NSIS's own for "aborted by the script".
 !define EXIT_REFUSED 2
 
 Name "clwm ${VERSION}"
@@ -34,8 +34,8 @@ InstallDirRegKey HKLM "${SETUP_KEY}" "${SETUP_VALUE}"
 ; Program Files and HKLM need it.
 RequestExecutionLevel admin
 ShowInstDetails show
-BrandingText "clwm ${VERSION}"
 ShowUninstDetails show
+BrandingText "clwm ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
@@ -57,7 +57,7 @@ VIAddVersionKey OriginalFilename "clwm-${VERSION}-setup.exe"
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${GENERATED}/licence.txt"
 !define MUI_DIRECTORYPAGE_TEXT_TOP "Choose the folder your host loads its effect plug-ins from. clwm.dll goes into it, \
-  and everything else (presets, help texts, the uninstaller) into a folder clwm inside it, so that the other \
+  and everything else (presets, texts, the uninstaller) into a folder clwm inside it, so that the other \
   plug-ins' files stay apart."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Plug-in folder"
 !insertmacro MUI_PAGE_DIRECTORY
