@@ -42,14 +42,25 @@ old_setup="$INSTALLER_TEST_WORK/clwm-0.9.0-setup.exe"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\clwm'
 setup_key='HKLM\Software\clwm\Setup'
 
-plugins="$work/Plug-ins"
+plugins="$work/Host plug-ins"
 mkdir -p "$plugins/other"
 printf 'another plug-in' >"$plugins/other.dll"
 printf 'its own file' >"$plugins/other/other.cfg"
 plugins_win=$(winepath -w "$plugins")
 
+# NSIS takes /D= and _?= unquoted, to the end of the command line; wine would
+# quote an argument with spaces, so the path goes as its words, which wine
+# joins with single spaces.
+last_option() {  # last_option OPTION= UNIX-PATH: into the array "option"
+  read -ra option <<<"$1$(winepath -w "$2")"
+}
 install() {  # install SETUP.exe FOLDER: a silent run, its exit status
-  wine "$1" /S "/D=$(winepath -w "$2")" </dev/null
+  last_option /D= "$2"
+  wine "$1" /S "${option[@]}" </dev/null
+}
+uninstall_in_place() {
+  last_option "_?=" "$plugins"
+  wine "$plugins/clwm/uninstall.exe" /S "${option[@]}" </dev/null
 }
 # The value NAME of registry KEY, or nothing (and failure) when it is not there.
 reg_value() {
@@ -145,7 +156,7 @@ check "installs over itself add and lose no file" test "$(contents "$plugins")" 
 
 # 5. A silent uninstall in place: what the user made stays, with clwm\ around
 # it; the uninstaller that runs cannot delete itself and stays too.
-check "uninstall in place exits 0" wine "$plugins/clwm/uninstall.exe" /S "_?=$plugins_win" </dev/null
+check "uninstall in place exits 0" uninstall_in_place
 left=$( { echo "$others"; printf '%s\n' clwm "clwm/My practice.clw" "clwm/Semitone up.clw" clwm/uninstall.exe; } \
   | LC_ALL=C sort)
 check "uninstall removes what it installed, keeps the user's presets and the other plug-in" \
