@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "fxhost/audiofile.h"
 #include "fxhost/clock.h"
 #include "fxhost/player.h"
 
@@ -114,17 +115,16 @@ private:
 // waits until the queue, kPlayerQueueBuffers long, has room for it.
 class FileSink : public AudioSink {
 public:
-    bool open(const std::string& path, int32_t sampleRate, std::string& error) {
-        file_ = fopen(path.c_str(), "wb");
-        if (!file_) {
-            error = "cannot write " + path;
+    bool open(const std::string& path, const FrameReader& input, int32_t sampleRate, std::string& error) {
+        WavFormat format;
+        bool wav = false;
+        if (!outputFormat(input, path, 0, sampleRate, format, wav, error)) return false;
+        if (!openOutput(file_, path, format, wav)) {
+            error = file_.error();
             return false;
         }
         bufferSeconds_ = static_cast<double>(kPlayerBufferFrames) / sampleRate;
         return true;
-    }
-    ~FileSink() override {
-        if (file_) fclose(file_);
     }
     bool write(const int32_t* frames, int32_t count, volatile LONG& stop) override {
         while (count > 0) {
@@ -142,7 +142,7 @@ public:
         volatile LONG now = 1;  // the last buffer goes at once
         if (used_ > 0 && !submit(now)) return false;
         fill_ = 0;
-        return fflush(file_) == 0;
+        return file_.close();
     }
 
 private:
@@ -152,8 +152,7 @@ private:
             Sleep(static_cast<DWORD>((ahead - full) * 1000.0) + 1);
         const double now = secondsNow();
         playEnd_ = (playEnd_ > now ? playEnd_ : now) + bufferSeconds_;
-        const size_t bytes = pending_.size() * sizeof(int32_t);
-        const bool written = fwrite(pending_.data(), 1, bytes, file_) == bytes && fflush(file_) == 0;
+        const bool written = file_.write(pending_.data(), pending_.size() / kFrameSamples) && file_.flush();
         pending_.clear();
         used_ = 0;
         const double queued = (playEnd_ - now) / bufferSeconds_;
@@ -161,7 +160,7 @@ private:
         return written;
     }
 
-    FILE* file_ = nullptr;
+    FrameWriter file_;
     std::vector<int32_t> pending_;
     int32_t used_ = 0;
     double bufferSeconds_ = 0.0;
@@ -179,8 +178,9 @@ std::unique_ptr<AudioSink> openDeviceSink(UINT device, int32_t sampleRate, std::
     return std::unique_ptr<AudioSink>(sink.release());
 }
 
-std::unique_ptr<AudioSink> openFileSink(const std::string& path, int32_t sampleRate, std::string& error) {
+std::unique_ptr<AudioSink> openFileSink(const std::string& path, const FrameReader& input, int32_t sampleRate,
+                                        std::string& error) {
     std::unique_ptr<FileSink> sink(new FileSink);
-    if (!sink->open(path, sampleRate, error)) return nullptr;
+    if (!sink->open(path, input, sampleRate, error)) return nullptr;
     return std::unique_ptr<AudioSink>(sink.release());
 }

@@ -26,5 +26,8 @@ protected:
 
 // 16-bit stereo PCM on waveOut device `device` (WAVE_MAPPER for the default).
 std::unique_ptr<AudioSink> openDeviceSink(UINT device, int32_t sampleRate, std::string& error);
-// The plug-in's own stereo 32-bit frames into `path`, flushed per buffer.
-std::unique_ptr<AudioSink> openFileSink(const std::string& path, int32_t sampleRate, std::string& error);
+class FrameReader;
+// Into `path`, as render writes it from `input` (a WAV by its name, or the
+// plug-in's own stereo 32-bit frames), flushed per buffer.
+std::unique_ptr<AudioSink> openFileSink(const std::string& path, const FrameReader& input, int32_t sampleRate,
+                                        std::string& error);

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "host/messages.h"
+#include "fxhost/audiofile.h"
 #include "fxhost/fxhost.h"
 #include "fxhost/bench.h"
 #include "fxhost/measure.h"
 #include "fxhost/panelhost.h"
 #include "fxhost/player.h"
+#include "fxhost/progress.h"
 #include "fxhost/render.h"
 #include "fxhost/screen.h"
 #include "fxhost/settingsfile.h"
@@ -23,7 +25,12 @@ int usage() {
             "usage: fxhost validate [DLL] [--level N] [--seconds S] [--seed K] [--only GROUP] [--baseline DLL|none]\n"
             "                                                       the host protocol checked: life cycle, audio, a\n"
             "                                                       soak, state and fuzzing; a table and N passed, N failed\n"
-            "       fxhost render IN OUT [options] [--plugin DLL]   raw little-endian stereo 32-bit frames\n"
+            "       fxhost render IN OUT [options] [--bits 16|24|32] [--input-frames N] [--plugin DLL]\n"
+            "                                                       IN and OUT each a WAV file (by the name's .wav)\n"
+            "                                                       or raw little-endian stereo 32-bit frames;\n"
+            "                                                       --bits: OUT's depth (a WAV's: IN's, 32 for\n"
+            "                                                       float or raw); --input-frames: IN's length,\n"
+            "                                                       for the progress line, when IN is a pipe\n"
             "       fxhost render --check [options]                 validate the options only\n"
             "       fxhost measure IN OUT [options]                 durations, expected and measured duration ratio\n"
             "                                                       and pitch shift of a rendering with those options\n"
@@ -34,8 +41,9 @@ int usage() {
             "                                                       of it; then saves the assignment's settings\n"
             "                                                       block (the form --settings reads) to FILE\n"
             "       fxhost play IN [options] [--loop] [--out FILE] [--device N] [--automation] [--plugin DLL]\n"
-            "                                                       plays raw frames through the plug-in with its\n"
-            "                                                       panel open, on the audio device or into FILE\n"
+            "                                                       plays a WAV file or raw frames through the\n"
+            "                                                       plug-in with its panel open, on the audio\n"
+            "                                                       device or into FILE\n"
             "options:\n%s"
             "play's own:\n%s",
             kRenderOptionsHelp, kPlayerOptionsHelp);
@@ -92,20 +100,59 @@ int validate(int argc, char** argv) {
     return runValidation(options);
 }
 
+bool hasOption(int argc, char** argv, int first, const char* name) {
+    for (int k = first; k < argc; ++k)
+        if (strcmp(argv[k], name) == 0) return true;
+    return false;
+}
+
+// IN and OUT of a render: 0 when both are open, else the exit status, with
+// the message given (2 for a file or an option refused, before OUT exists).
+int openRenderFiles(const std::string& inPath, const std::string& outPath, long bits, bool rateGiven,
+                    RenderOptions& options, FrameReader& in, FrameWriter& out) {
+    std::string error, warning;
+    const InputStatus opened = openInput(inPath, rateGiven, options, in, error, warning);
+    WavFormat format;
+    bool wav = false;
+    int status = opened == InputStatus::Ok ? 0 : opened == InputStatus::Refused ? 2 : 1;
+    if (status == 0 && !outputFormat(in, outPath, static_cast<int32_t>(bits), options.sampleRate, format, wav, error))
+        status = 2;
+    if (status == 0 && !openOutput(out, outPath, format, wav)) {
+        error = out.error();
+        status = 1;
+    }
+    if (status != 0) fprintf(stderr, "fxhost render: %s\n", error.c_str());
+    if (status == 0 && !warning.empty()) fprintf(stderr, "fxhost render: warning: %s\n", warning.c_str());
+    return status;
+}
+
 int render(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
+    const std::string bitsText = takeOption(argc, argv, "--bits", "");
+    const std::string lengthText = takeOption(argc, argv, "--input-frames", "");
     const bool checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
     const int firstOption = checkOnly ? 3 : 4;
     if (!checkOnly && argc < 4) return usage();
     RenderOptions options;
     std::string error;
-    if (!parseRenderOptions(argc, argv, firstOption, options, error)) {
+    long bits = 0, length = -1;
+    if (!bitsText.empty() && (!parseCount(bitsText, 16, 32, bits) || bits % 8 != 0))
+        error = "--bits takes 16, 24 or 32 (got '" + bitsText + "')";
+    else if (!lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, length))
+        error = "--input-frames takes a frame count (got '" + lengthText + "')";
+    if (!error.empty() || !parseRenderOptions(argc, argv, firstOption, options, error)) {
         fprintf(stderr, "fxhost render: %s\n", error.c_str());
         return 2;
     }
     if (checkOnly) return 0;
+    FrameReader in;
+    FrameWriter out;
+    const int opened =
+        openRenderFiles(argv[2], argv[3], bits, hasOption(argc, argv, firstOption, "--rate"), options, in, out);
+    if (opened != 0) return opened;
+    ProgressLine progress(stdout, length >= 0 ? length : in.frames(), options.sampleRate);
     RenderCounts counts;
-    if (!renderFile(plugin, argv[2], argv[3], options, counts, error)) {
+    if (!renderFrames(plugin, in, out, options, counts, error, &progress)) {
         fprintf(stderr, "fxhost render: %s\n", error.c_str());
         return 1;
     }
@@ -219,8 +266,17 @@ int play(int argc, char** argv) {
         fprintf(stderr, "fxhost play: %s\n", error.c_str());
         return 2;
     }
+    FrameReader input;
+    std::string warning;
+    const InputStatus opened =
+        openInput(options.inPath, hasOption(argc, argv, 3, "--rate"), options.render, input, error, warning);
+    if (opened != InputStatus::Ok) {
+        fprintf(stderr, "fxhost play: %s\n", error.c_str());
+        return opened == InputStatus::Refused ? 2 : 1;
+    }
+    if (!warning.empty()) fprintf(stderr, "fxhost play: warning: %s\n", warning.c_str());
     PlayerResult result;
-    if (!playFile(options, result, error)) {
+    if (!playFile(options, input, result, error)) {
         fprintf(stderr, "fxhost play: %s\n", error.c_str());
         return 1;
     }

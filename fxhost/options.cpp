@@ -138,7 +138,7 @@ bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options
             if (!readPresetOption(value, options, error)) return false;
             ok = true;
         } else if (option == "--rate") {
-            ok = parseInteger(value, 8000, 192000, options.sampleRate);
+            ok = parseInteger(value, kLowestHostRate, kHighestHostRate, options.sampleRate);
             if (!ok) error = "--rate takes a sample rate from 8000 to 192000 Hz";
         } else {
             error = "unknown option " + option;

@@ -16,6 +16,9 @@ struct PluginSettings {
     std::array<int32_t, 5> values() const { return {bypass, semitones, cents, tempo, speed}; }
 };
 
+// The sample rates that --rate, and a WAV file's header, may give the host.
+constexpr int32_t kLowestHostRate = 8000, kHighestHostRate = 192000;
+
 struct RenderOptions {
     PluginSettings settings;
     int32_t blockFrames = 4096;

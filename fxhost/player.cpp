@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/messages.h"
+#include "fxhost/audiofile.h"
 #include "fxhost/audiosink.h"
 #include "fxhost/fxhost.h"
 #include "fxhost/panelhost.h"
@@ -14,7 +15,8 @@
 
 const char kPlayerOptionsHelp[] =
     "  --loop          start the input again at its end, until the panel is closed\n"
-    "  --out FILE      write what would play (stereo 32-bit frames) to FILE, in real time, not to the device\n"
+    "  --out FILE      write what would play to FILE, in real time, not to the device: a WAV file\n"
+    "                  as render writes it when its name ends in .wav, else stereo 32-bit frames\n"
     "  --device N      the waveOut device to play on (default: the system's own choice)\n"
     "  --automation    record automation: edits on the panel come back as automation events\n";
 
@@ -90,7 +92,8 @@ std::string clockText(double seconds) {
 
 class Player {
 public:
-    Player(const PlayerOptions& options, PlayerResult& result) : options_(options), result_(result) {}
+    Player(const PlayerOptions& options, FrameReader& in, PlayerResult& result)
+        : options_(options), result_(result), in_(in) {}
     ~Player();
     bool start(std::string& error);
     void run();
@@ -110,7 +113,7 @@ private:
     PlayerResult& result_;
     std::unique_ptr<FxHost> host_;
     std::unique_ptr<AudioSink> sink_;
-    FILE* in_ = nullptr;
+    FrameReader& in_;
     int64_t inputFrames_ = 0;
     HWND window_ = nullptr;
     HWND panel_ = nullptr;
@@ -136,26 +139,18 @@ Player::~Player() {
     }
     if (stopSent_) CloseHandle(stopSent_);
     if (window_) DestroyWindow(window_);
-    if (in_) fclose(in_);
     consoleStop = nullptr;
 }
 
 bool Player::start(std::string& error) {
-    in_ = fopen(options_.inPath.c_str(), "rb");
-    if (!in_) {
-        error = "cannot read " + options_.inPath;
-        return false;
-    }
-    fseek(in_, 0, SEEK_END);
-    inputFrames_ = ftell(in_) / kFrameBytes;
-    fseek(in_, 0, SEEK_SET);
-    if (inputFrames_ == 0) {
+    inputFrames_ = in_.frames();
+    if (inputFrames_ <= 0) {
         error = options_.inPath + " holds no frames";
         return false;
     }
     const int32_t rate = options_.render.sampleRate;
     sink_ = options_.outPath.empty() ? openDeviceSink(options_.device, rate, error)
-                                     : openFileSink(options_.outPath, rate, error);
+                                     : openFileSink(options_.outPath, in_, rate, error);
     if (!sink_) return false;
 
     FxHostOptions hostOptions;
@@ -235,11 +230,8 @@ void Player::playAudio() {
     std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
     bool written = true;
     while (written && !stop_) {
-        size_t frames = fread(buffer.data(), kFrameBytes, kPlayerInputFrames, in_);
-        if (frames == 0 && options_.loop) {
-            fseek(in_, 0, SEEK_SET);
-            frames = fread(buffer.data(), kFrameBytes, kPlayerInputFrames, in_);
-        }
+        size_t frames = in_.read(buffer.data(), kPlayerInputFrames);
+        if (frames == 0 && options_.loop && in_.rewind()) frames = in_.read(buffer.data(), kPlayerInputFrames);
         if (frames == 0) break;
         const int32_t bytes = host_->process(kAssignment, buffer.data(), static_cast<int32_t>(frames) * kFrameBytes);
         InterlockedExchangeAdd64(&framesIn_, static_cast<LONGLONG>(frames));
@@ -367,7 +359,15 @@ bool parsePlayerOptions(int argc, char** argv, int first, PlayerOptions& options
 }
 
 bool playFile(const PlayerOptions& options, PlayerResult& result, std::string& error) {
-    Player player(options, result);
+    PlayerOptions opened = options;
+    FrameReader input;
+    std::string warning;
+    if (openInput(options.inPath, false, opened.render, input, error, warning) != InputStatus::Ok) return false;
+    return playFile(opened, input, result, error);
+}
+
+bool playFile(const PlayerOptions& options, FrameReader& input, PlayerResult& result, std::string& error) {
+    Player player(options, input, result);
     if (!player.start(error)) return false;
     player.run();
     return true;

@@ -22,7 +22,7 @@ constexpr int32_t kPlayerBufferFrames = 4096;
 
 struct PlayerOptions {
     RenderOptions render;  // the parameters or --settings, and --rate
-    std::string inPath;    // raw little-endian stereo 32-bit frames
+    std::string inPath;    // a WAV file, or raw little-endian stereo 32-bit frames
     std::string outPath;   // --out: written in place of the device, paced as it would play
     std::string plugin;
     bool loop = false;               // --loop: the input starts again at its end
@@ -51,10 +51,13 @@ struct PlayerResult {
 bool parsePlayerOptions(int argc, char** argv, int first, PlayerOptions& options, std::string& error);
 extern const char kPlayerOptionsHelp[];
 
+class FrameReader;
 // Plays the input until it ends (or, with --loop, until the panel is closed
 // or Ctrl+C), on the thread that calls it, which owns the panel and pumps
 // its messages. False with a message when nothing could start.
 bool playFile(const PlayerOptions& options, PlayerResult& result, std::string& error);
+// The same from an input already open, at options.render.sampleRate.
+bool playFile(const PlayerOptions& options, FrameReader& input, PlayerResult& result, std::string& error);
 
 // The stereo 32-bit frames as 16-bit PCM, the top 16 bits of each sample.
 void toPcm16(const int32_t* samples, int16_t* pcm, size_t count);

@@ -1,11 +1,12 @@
 #include "fxhost/render.h"
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "host/messages.h"
+#include "fxhost/audiofile.h"
 #include "fxhost/fxhost.h"
+#include "fxhost/progress.h"
 #include "fxhost/settingsfile.h"
 
 namespace {
@@ -13,14 +14,9 @@ constexpr int32_t kHostTag = 4;
 constexpr int32_t kRoute = 1;
 constexpr int32_t kFrameBytes = 8;
 
-struct FileCloser {
-    void operator()(FILE* f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-bool writeFrames(FILE* out, const int32_t* buffer, int32_t bytes, RenderCounts& counts) {
+bool writeFrames(FrameWriter& out, const int32_t* buffer, int32_t bytes, RenderCounts& counts) {
     counts.framesOut += bytes / kFrameBytes;
-    return fwrite(buffer, 1, static_cast<size_t>(bytes), out) == static_cast<size_t>(bytes);
+    return out.write(buffer, static_cast<size_t>(bytes / kFrameBytes));
 }
 }  // namespace
 
@@ -64,18 +60,8 @@ int32_t startAssignment(FxHost& host, int32_t route, const RenderOptions& option
     return assignment;
 }
 
-bool renderFile(const std::string& plugin, const std::string& inPath, const std::string& outPath,
-                const RenderOptions& options, RenderCounts& counts, std::string& error) {
-    File in(fopen(inPath.c_str(), "rb"));
-    if (!in) {
-        error = "cannot read " + inPath;
-        return false;
-    }
-    File out(fopen(outPath.c_str(), "wb"));
-    if (!out) {
-        error = "cannot write " + outPath;
-        return false;
-    }
+bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, const RenderOptions& options,
+                  RenderCounts& counts, std::string& error, ProgressLine* progress) {
     FxHostOptions hostOptions;
     hostOptions.sampleRate = options.sampleRate;
     FxHost host(hostOptions);
@@ -94,20 +80,33 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
     std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
     bool written = true;
     size_t frames;
-    while (written && (frames = fread(buffer.data(), kFrameBytes, static_cast<size_t>(options.blockFrames),
-                                      in.get())) > 0) {
+    while (written && (frames = in.read(buffer.data(), static_cast<size_t>(options.blockFrames))) > 0) {
         counts.framesIn += static_cast<int64_t>(frames);
         const int32_t bytes = host.process(assignment, buffer.data(), static_cast<int32_t>(frames) * kFrameBytes);
-        written = writeFrames(out.get(), buffer.data(), bytes, counts);
+        written = writeFrames(out, buffer.data(), bytes, counts);
+        if (progress) progress->update(counts.framesIn);
     }
     if (written) {
         const std::vector<int32_t> tail = stopAndDrain(host, assignment);
-        written = writeFrames(out.get(), tail.data(), static_cast<int32_t>(tail.size() * 4), counts);
+        written = writeFrames(out, tail.data(), static_cast<int32_t>(tail.size() * 4), counts);
     }
     host.shutdown();
-    if (!written || fflush(out.get()) != 0) {
-        error = "cannot write " + outPath;
+    if (progress) progress->finish();
+    if (!out.close() || !written) {
+        error = out.error().empty() ? "cannot write " + out.path() : out.error();
         return false;
     }
     return true;
+}
+
+bool renderFile(const std::string& plugin, const std::string& inPath, const std::string& outPath,
+                const RenderOptions& options, RenderCounts& counts, std::string& error) {
+    FrameReader in;
+    if (!in.openRaw(inPath, error)) return false;
+    FrameWriter out;
+    if (!out.openRaw(outPath)) {
+        error = out.error();
+        return false;
+    }
+    return renderFrames(plugin, in, out, options, counts, error);
 }

@@ -6,6 +6,9 @@
 #include "fxhost/options.h"
 
 class FxHost;
+class FrameReader;
+class FrameWriter;
+class ProgressLine;
 
 // Message 8 for a mixer strip on `route`, one message 104 for each parameter
 // that differs from its default (it sets and applies the value live, as a
@@ -25,7 +28,10 @@ struct RenderCounts {
     int64_t framesOut = 0;
 };
 
-// Plays a file of raw little-endian stereo 32-bit frames through assignment 0
-// of the plug-in as a host plays a track, and writes what comes back.
+// Plays the input through assignment 0 of the plug-in as a host plays a
+// track, and writes what comes back; `progress`, when given, follows the input.
+bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, const RenderOptions& options,
+                  RenderCounts& counts, std::string& error, ProgressLine* progress = nullptr);
+// The same from a file of raw little-endian stereo 32-bit frames to another.
 bool renderFile(const std::string& plugin, const std::string& inPath, const std::string& outPath,
                 const RenderOptions& options, RenderCounts& counts, std::string& error);

@@ -6,6 +6,7 @@
 #include "panel/layout.h"
 #include "panel/panel.h"
 #include "presets/presetfile.h"
+#include "resources/product.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ constexpr int kAboutHeight = 170;
 constexpr int kAboutTextTop = 10;
 constexpr BYTE kAboutGrey = 240;
 constexpr char kAboutText[] =
-    "Calvore Lumenwick\n"
+    CLWM_PRODUCT_NAME "\n"
     "Version 1.0\n"
     "\n"
     "Speed, tempo and pitch for every track\n"
-    "Written by the clwm developers\n"
+    "Written by " CLWM_COMPANY_NAME "\n"
     "Time stretching by the SoundTouch library\n"
     "Artwork drawn for this plug-in\n";
 constexpr int kGradientBands = 64;

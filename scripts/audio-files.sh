@@ -39,6 +39,15 @@ check_input() {
   fi
 }
 
+# Sets the depth in `encoding` to BITS (16, 24 or 32), for a format of OUT that names one.
+set_output_bits() {
+  [[ "$2" =~ ^(16|24|32)$ ]] || die "--bits takes 16, 24 or 32 (got '$2')"
+  case "${1,,}" in
+    *.wav | *.flac | *.aif | *.aiff) encoding+=(-b "$2") ;;
+    *) die "--bits is for a WAV, FLAC or AIFF output, not $1" ;;
+  esac
+}
+
 # Sets `encoding` for OUT from IN: its channels (at most two) and, for
 # formats that name a depth, its depth (16 when it has none).
 output_encoding() {

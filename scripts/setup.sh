@@ -9,6 +9,7 @@ soundtouch_dir="$here/build/src/soundtouch"
 packages=(
   wine wine32:i386 libxi6:i386 xvfb xauth
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  mingw-w64-common gcc-mingw-w64-base unzip  # the notices' copyright files; the source zip's test
   cmake make googletest dpkg-dev
   sox libsox-fmt-all alsa-utils soundstretch
   python3-pil fonts-dejavu-core

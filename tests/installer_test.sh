@@ -13,16 +13,7 @@ setup_name="clwm-$version-setup.exe"
 if [ "${INSTALLER_TEST_INSIDE:-}" != 1 ]; then
   source "$(dirname "$0")/checks.sh"
   stage="$work/stage"
-  if [ -x "$here/scripts/stage-package.sh" ]; then
-    "$here/scripts/stage-package.sh" "$build" "$stage" >/dev/null || exit 1
-  else
-    mkdir -p "$stage/clwm"
-    cp "$build/clwm.dll" "$stage/"
-    cp "$build"/clwm/*.clw "$stage/clwm/"
-    printf 'The licence.\r\n' >"$stage/clwm/LICENSE.txt"
-    printf 'The notices.\r\n' >"$stage/clwm/THIRD-PARTY-NOTICES.txt"
-    printf 'The read-me.\r\n' >"$stage/clwm/README.txt"
-  fi
+  bash "$here/scripts/stage-package.sh" "$build" "$stage" >/dev/null || exit 1
   "$here/scripts/make-installer.sh" "$stage" "$version" "$work/$setup_name" >/dev/null || exit 1
   # An older version whose factory preset "Practice at 50 percent tempo" was another.
   cp -r "$stage" "$work/old-stage"

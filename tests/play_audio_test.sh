@@ -18,6 +18,28 @@ check "a mono FLAC at speed 50 lasts twice as long" near "$(soxi -D "$work/slow.
 check "and keeps its rate, channels and depth" \
   test "$(soxi -r "$work/slow.flac") $(soxi -c "$work/slow.flac") $(soxi -b "$work/slow.flac")" = "22050 1 24"
 
+# fxhost.exe itself on a 24-bit extensible WAV, as on Windows: it plays what
+# a render with the player's buffers writes, into a WAV of the same depth.
+fxhost="$here/build/win32/fxhost.exe"
+sox -n -r 48000 -c 2 -b 24 "$work/deep.wav" synth 1 sine 500 gain -6
+wine "$fxhost" play "Z:$work/deep.wav" --out "Z:$work/deep-played.wav" --tempo 125 >/dev/null 2>&1
+wine "$fxhost" render "Z:$work/deep.wav" "Z:$work/deep-rendered.wav" --tempo 125 --block 2048 >/dev/null 2>&1
+check "a 24-bit WAV played natively at tempo 125 lasts 0.8 s in 24 bits" \
+  test "$(soxi -b "$work/deep-played.wav" 2>/dev/null) $(soxi -s "$work/deep-played.wav" 2>/dev/null)" = "24 38400"
+check "and holds what a render writes" cmp -s "$work/deep-played.wav" "$work/deep-rendered.wav"
+
+# Two players at once on one prefix, each under a wrapper of its own: the
+# first to end leaves the other's Wine running, and it plays to its end.
+sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 6 sine 440 gain -6
+"$here/scripts/with-wine" "$play" "$work/long.wav" --out "$work/long-played.wav" >"$work/long.log" 2>&1 &
+long=$!
+"$here/scripts/with-wine" "$play" "$work/tone.wav" --out "$work/short-played.wav" >/dev/null 2>&1
+check "the shorter of two players at once ends first, whole" near "$(soxi -D "$work/short-played.wav" 2>/dev/null)" 1.5 0.001
+check "  while the longer still plays" kill -0 $long
+wait $long
+check "the longer plays to its end" test $? = 0
+check "  and writes all 6 s" near "$(soxi -D "$work/long-played.wav" 2>/dev/null)" 6.0 0.001
+
 errors() {  # errors STATUS EXPECTED-TEXT ARGS...: that exit status and text, and no output file
   local status=$1 expected=$2; shift 2
   local message

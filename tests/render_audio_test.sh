@@ -17,6 +17,17 @@ check "wav keeps its rate and depth" test "$(soxi -r "$work/slow.wav") $(soxi -b
 # An MP3's length carries the encoder's padding: a frame of 1152 samples either way.
 check "mp3 rendered at speed 150 lasts 2 s" near "$(soxi -D "$work/fast.mp3")" 2.0 0.06
 
+# The progress line: on a terminal (script(1) gives one), and not otherwise.
+sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 90 sine 440 gain -6
+script -qfec "'$render' '$work/long.wav' '$work/long-out.wav' --tempo 90" /dev/null >"$work/tty.log" 2>&1
+# Wine's console moves the cursor between characters; what is left is the text.
+shown=$(sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' "$work/tty.log" | tr -d ' ')
+check "on a terminal a render shows its share done and its speed" grep -qE "rendering[0-9]+%.*xrealtime" <<<"$shown"
+check "and a folder its files done, failed and left" \
+  script -qfec "'$render' '$work/tone.wav' --out-dir '$work/tty-folder' --tempo 90" /dev/null | grep -q "1 done, 0 failed, 0 left"
+"$render" "$work/long.wav" "$work/long-out.wav" --tempo 90 >"$work/plain.log" 2>&1
+check "elsewhere neither shows" bash -c "! grep -q rendering '$work/plain.log'"
+
 errors() {  # errors EXPECTED-TEXT ARGS...: exit 2 with that text, and no output file
   local expected=$1; shift
   local message

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fxhost/wavfile.h"
 #include "presets/presetformat.h"
 #include "presets/settingsblock.h"
 
@@ -57,6 +58,38 @@ void presetSeeds(const std::filesystem::path& dir) {
     writeSeed(dir, "preset_long", file.data(), static_cast<int32_t>(file.size()));
 }
 
+// The writer's own files at each depth and channel count, and headers it does
+// not write: extensible and float, and a LIST chunk of odd size before the data.
+void wavSeeds(const std::filesystem::path& dir) {
+    const int32_t stereo[] = {0, -1, 0x7FFFFFFF, INT32_MIN, 0x12345678, -0x12345678};
+    std::vector<uint8_t> file(kWavHeaderBytes + sizeof stereo);
+    for (int32_t channels : {1, 2}) {
+        for (int32_t bits : {16, 24, 32}) {
+            WavFormat format;
+            format.channels = channels;
+            format.bits = bits;
+            const size_t bytes = 3 * static_cast<size_t>(format.blockAlign());
+            writeWavHeader(format, bytes, file.data());
+            encodeFrames(stereo, 3, format, file.data() + kWavHeaderBytes);
+            const std::string name = "pcm" + std::to_string(bits) + "_" + std::to_string(channels);
+            writeSeed(dir, name.c_str(), file.data(), static_cast<int32_t>(kWavHeaderBytes + bytes));
+        }
+    }
+    const uint8_t extensible[] = {
+        'R', 'I', 'F', 'F', 86, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 40, 0, 0, 0,
+        0xFE, 0xFF, 2, 0, 0x44, 0xAC, 0, 0, 0x98, 0x09, 0x04, 0, 6, 0, 24, 0, 22, 0, 24, 0, 3, 0, 0, 0,
+        1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71,
+        'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0, 'd', 'a', 't', 'a', 12, 0, 0, 0,
+        1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    writeSeed(dir, "extensible24", extensible, sizeof extensible);
+    std::vector<uint8_t> floats(extensible, extensible + sizeof extensible);
+    floats[20] = 3;  // a plain float header: tag 3, 32 bits, block align 8
+    floats[21] = 0;
+    floats[32] = 8;
+    floats[34] = 32;
+    writeSeed(dir, "float32", floats.data(), static_cast<int32_t>(floats.size()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,5 +100,6 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = argv[1];
     settingsSeeds(root / "settings_fuzz");
     presetSeeds(root / "presets_fuzz");
+    wavSeeds(root / "wav_fuzz");
     return 0;
 }

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Renders several audio files through the plug-in into one folder:
+#   scripts/render-folder.sh IN... --out-dir DIR [--format EXT] [--jobs N] [render options]
+# An IN that is a folder stands for every file in it whose extension names a
+# format sox reads. Each file becomes DIR/NAME.EXT (its own format unless
+# --format names another), rendered by render-audio.sh with the same
+# options, as many at once as the machine has cores (or N). Outputs that
+# would replace an input, or that two inputs would share, are refused before
+# anything runs. A file that fails is named with the reason and the others go
+# on; the status is 1 when any failed. On a terminal one line counts the
+# files done, failed and left. Runs under scripts/with-wine, whose prefix the
+# jobs share, each on a copy of its own.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+fxhost="$here/build/win32/fxhost.exe"
+
+die() { echo "render: $*" >&2; exit 2; }
+source "$here/scripts/audio-files.sh"
+
+usage="usage: ./run render IN... --out-dir DIR [--format wav|flac|ogg|mp3...] [--jobs N] [render options]"
+inputs=() passed=()
+out_dir= format= jobs=$(nproc)
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --out-dir | --format | --jobs)
+      [ $# -ge 2 ] || die "$1 needs a value"
+      case "$1" in
+        --out-dir) out_dir=$2 ;;
+        --format) format=$2 ;;
+        --jobs) jobs=$2 ;;
+      esac
+      shift 2
+      ;;
+    --bypass) passed+=("$1"); shift ;;
+    --*)
+      [ $# -ge 2 ] || die "$1 needs a value"
+      passed+=("$1" "$2")
+      shift 2
+      ;;
+    *) inputs+=("$1"); shift ;;
+  esac
+done
+[ ${#inputs[@]} -gt 0 ] && [ -n "$out_dir" ] || die "$usage"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || die "--jobs takes a count from 1 (got '$jobs')"
+
+# The extensions of the formats sox reads and writes, as its help lists them.
+sox_formats=" $(sox -h | sed -n 's/^AUDIO FILE FORMATS: //p') "
+[ -z "$format" ] || [[ "$sox_formats" == *" ${format,,} "* ]] || die "sox writes no format named $format"
+
+# Every file to render: the files named, and the audio files of the folders named.
+files=()
+for in in "${inputs[@]}"; do
+  if [ -d "$in" ]; then
+    found=0
+    for f in "$in"/*; do
+      [ -f "$f" ] && [[ "$f" == *.* ]] && [[ "$sox_formats" == *" $(tr A-Z a-z <<<"${f##*.}") "* ]] || continue
+      files+=("$f")
+      found=1
+    done
+    [ $found = 1 ] || die "$in holds no file of a format sox reads"
+  else
+    [ -e "$in" ] || die "no such file: $in"
+    files+=("$in")
+  fi
+done
+
+# Where each goes; refused, naming both, when it would replace an input or
+# another input goes there too.
+declare -A input_of output_of
+for f in "${files[@]}"; do input_of[$(realpath -m "$f")]=$f; done
+outputs=()
+for f in "${files[@]}"; do
+  name=$(basename "$f")
+  [[ "$name" == *.* ]] || die "$f has no extension to name its format; give --format"
+  o="$out_dir/${name%.*}.${format:-${name##*.}}"
+  key=$(realpath -m "$o")
+  [ -z "${input_of[$key]:-}" ] || die "$o would replace the input ${input_of[$key]}"
+  [ -z "${output_of[$key]:-}" ] || die "${output_of[$key]} and $f would both be written to $o"
+  output_of[$key]=$f
+  outputs+=("$o")
+done
+
+# The options are checked once, before any job starts, as each job would.
+plugin_options ${passed[@]+"${passed[@]}"}
+wine "$fxhost" render --check ${options[@]+"${options[@]}"} >/dev/null || exit 2
+mkdir -p "$out_dir" || die "cannot make the folder $out_dir"
+
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+count=${#files[@]} rendered=0 failed=0
+[ "$jobs" -le "$count" ] || jobs=$count
+terminal=0
+[ ! -t 1 ] || terminal=1
+counts() {  # the line of counts, redrawn in place on a terminal
+  [ $terminal = 1 ] || return 0
+  printf '\r%-60s' "rendering: $rendered done, $failed failed, $((count - rendered - failed)) left"
+}
+say() {  # a line of its own above the counts
+  [ $terminal = 0 ] || printf '\r%-60s\r' ""
+  echo "$@"
+}
+# Each job runs in a slot, 1 to `jobs`, with a Wine prefix of its own (see
+# with-wine --job); a finished job's slot goes to the next file.
+declare -A job_of slot_of
+free_slots=()
+for ((s = jobs; s >= 1; s--)); do free_slots+=("$s"); done
+running=0
+start_job() {
+  local k=$1 slot=${free_slots[-1]}
+  unset 'free_slots[-1]'
+  "$here/scripts/with-wine" --job "$slot" "$here/scripts/render-audio.sh" "${files[$k]}" "${outputs[$k]}" \
+    ${passed[@]+"${passed[@]}"} >"$logs/$k.out" 2>"$logs/$k.err" </dev/null &
+  job_of[$!]=$k
+  slot_of[$!]=$slot
+  running=$((running + 1))
+}
+finish_job() {
+  local pid status=0 k
+  wait -n -p pid || status=$?
+  k=${job_of[$pid]}
+  free_slots+=("${slot_of[$pid]}")
+  unset "job_of[$pid]" "slot_of[$pid]"
+  running=$((running - 1))
+  if [ $status = 0 ]; then
+    rendered=$((rendered + 1))
+    say "wrote ${outputs[$k]}"
+  else
+    failed=$((failed + 1))
+    local why
+    why=$(grep -v '^$' "$logs/$k.err" | tail -n 1 | sed 's/^render: //')
+    [[ "$why" == *"${files[$k]}"* ]] || why="${files[$k]}: $why"
+    say "render: failed: $why" >&2
+  fi
+  counts
+}
+
+begun=$(date +%s.%N)
+counts
+for ((k = 0; k < count; k++)); do
+  [ $running -lt "$jobs" ] || finish_job
+  start_job "$k"
+done
+while [ $running -gt 0 ]; do finish_job; done
+[ $terminal = 0 ] || printf '\r%-60s\r' ""
+seconds=$(awk -v a="$begun" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+echo "rendered $rendered of $count files into $out_dir in $seconds s, $jobs at a time"
+[ $failed = 0 ]

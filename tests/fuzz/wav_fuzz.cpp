@@ -1,0 +1,91 @@
+// Fuzzes the WAV header reader on every input, then the sample decoder and
+// encoder and the header writer against what it accepted. The reader walks a
+// heap copy of exactly the input's bytes, so AddressSanitizer reports any
+// byte read beyond them.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fxhost/wavfile.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+class MemoryBytes : public ByteSource {
+public:
+    explicit MemoryBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    uint64_t size() const override { return bytes_.size(); }
+    bool readAt(uint64_t offset, uint8_t* out, size_t count) override {
+        if (offset > bytes_.size() || count > bytes_.size() - offset) return false;
+        memcpy(out, bytes_.data() + offset, count);
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+bool sameFormat(const WavFormat& a, const WavFormat& b) {
+    return a.encoding == b.encoding && a.channels == b.channels && a.sampleRate == b.sampleRate && a.bits == b.bits;
+}
+
+// What was accepted, decoded, encoded at its own depth and written again.
+void checkSamples(const uint8_t* data, const WavLayout& layout) {
+    const WavFormat& format = layout.format;
+    const size_t frames = static_cast<size_t>(layout.frames());
+    const std::vector<uint8_t> samples(data + layout.dataOffset, data + layout.dataOffset + layout.dataBytes);
+    std::vector<int32_t> stereo(2 * frames);
+    decodeFrames(samples.data(), frames, format, stereo.data());
+    for (size_t k = 0; format.channels == 1 && k < frames; ++k) check(stereo[2 * k] == stereo[2 * k + 1]);
+
+    WavFormat pcm = format;
+    pcm.encoding = WavEncoding::Pcm;
+    std::vector<uint8_t> file(kWavHeaderBytes + layout.dataBytes);
+    writeWavHeader(pcm, layout.dataBytes, file.data());
+    encodeFrames(stereo.data(), frames, pcm, file.data() + kWavHeaderBytes);
+    // PCM comes back byte for byte; float as the same 32-bit samples.
+    if (format.encoding == WavEncoding::Pcm)
+        check(samples.empty() || memcmp(file.data() + kWavHeaderBytes, samples.data(), samples.size()) == 0);
+
+    MemoryBytes written(file);
+    WavLayout again;
+    std::string error;
+    check(readWavLayout(written, again, error));
+    check(sameFormat(again.format, pcm) && again.dataOffset == kWavHeaderBytes &&
+          again.dataBytes == layout.dataBytes && !again.cutShort);
+    std::vector<int32_t> decoded(2 * frames);
+    decodeFrames(file.data() + kWavHeaderBytes, frames, pcm, decoded.data());
+    check(decoded == stereo);
+}
+
+void checkRead(const uint8_t* data, size_t size) {
+    MemoryBytes file(std::vector<uint8_t>(data, data + size));
+    WavLayout layout;
+    std::string error;
+    const bool accepted = readWavLayout(file, layout, error);
+    check(accepted == error.empty());
+    if (!accepted) return;
+    const WavFormat& format = layout.format;
+    check(format.channels == 1 || format.channels == 2);
+    check(format.sampleRate >= 1 && format.sampleRate <= 192000);
+    check(format.encoding == WavEncoding::Float ? format.bits == 32
+                                                : format.bits == 16 || format.bits == 24 || format.bits == 32);
+    const uint64_t align = static_cast<uint64_t>(format.blockAlign());
+    check(layout.dataBytes % align == 0 && layout.dataOffset + layout.dataBytes <= size);
+    check(layout.dataBytes <= layout.claimedBytes && layout.cutShort == (layout.claimedBytes > size - layout.dataOffset));
+    checkSamples(data, layout);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    checkRead(data, size);
+    // A stream cut short in its samples or its header.
+    if (size > 0) checkRead(data, size - 1);
+    return 0;
+}

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# ./run render on a folder of songs: the audio files rendered, each as a
+# single render writes it, one that is not audio named while the others go
+# on, outputs that would replace an input or be shared refused before
+# anything runs; and two renders started at once on a prefix not yet made.
+# Runs under scripts/with-wine.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+render="$here/scripts/render-audio.sh"
+source "$(dirname "$0")/checks.sh"
+
+songs="$work/songs"
+mkdir -p "$songs"
+sox -n -r 44100 -c 2 -b 16 "$songs/one.wav" synth 1 sine 440 gain -6
+sox -n -r 22050 -c 1 -b 24 "$songs/two.flac" synth 1.5 sine 300 gain -6
+sox -n -r 48000 -c 2 -b 16 "$songs/three.aiff" synth 2 sine 500 gain -6
+printf 'not audio at all' >"$songs/broken.wav"
+printf 'a note beside the songs' >"$songs/notes.txt"
+
+"$render" "$songs" --out-dir "$work/out" --tempo 80 >"$work/log" 2>"$work/errors"
+check "a failed file makes the status non-zero" test $? != 0
+check "one.wav at tempo 80 lasts 1.25 s" near "$(soxi -D "$work/out/one.wav" 2>/dev/null)" 1.25 0.001
+check "two.flac lasts 1.875 s, mono at 24 bits" near "$(soxi -D "$work/out/two.flac" 2>/dev/null)" 1.875 0.001
+check "  and keeps its channels and depth" test "$(soxi -c "$work/out/two.flac") $(soxi -b "$work/out/two.flac")" = "1 24"
+check "three.aiff lasts 2.5 s" near "$(soxi -D "$work/out/three.aiff" 2>/dev/null)" 2.5 0.001
+check "the file that is not audio is named with the reason" \
+  grep -q "failed: .*broken.wav is not an audio file sox can read" "$work/errors"
+check "nothing else in the folder, half-written or not" \
+  test "$(ls -A "$work/out" | sort | tr '\n' ' ')" = "one.wav three.aiff two.flac "
+"$render" "$songs/two.flac" "$work/single.flac" --tempo 80 >/dev/null
+check "each output holds what a single render writes" cmp -s "$work/single.flac" "$work/out/two.flac"
+
+"$render" "$songs/one.wav" "$songs/three.aiff" --out-dir "$work/flac" --format flac --speed 125 >/dev/null
+check "--format flac: each in FLAC" test "$(ls "$work/flac" | tr '\n' ' ')" = "one.flac three.flac "
+check "  at speed 125, 1 s lasts 0.8 s" near "$(soxi -D "$work/flac/one.flac" 2>/dev/null)" 0.8 0.001
+
+refused() {  # refused EXPECTED-TEXT ARGS...: status 2 with that text, and nothing written
+  local expected=$1 message
+  shift
+  local before
+  before=$(ls -A "$songs" "$work/none" 2>/dev/null)
+  message=$("$render" "$@" 2>&1 >/dev/null)
+  [ $? = 2 ] && grep -q -- "$expected" <<<"$message" && [ "$(ls -A "$songs" "$work/none" 2>/dev/null)" = "$before" ] &&
+    [ -z "$(ls -A "$work/none" 2>/dev/null)" ]
+}
+check "an output that would replace its input" refused "songs/one.wav would replace the input .*songs/one.wav" \
+  "$songs/one.wav" "$songs/two.flac" --out-dir "$songs" --tempo 90
+cp "$songs/one.wav" "$work/two.wav"
+check "an output two inputs would share" refused ".*two.wav and .*two.flac would both be written to .*none/two.flac" \
+  "$work/two.wav" "$songs/two.flac" --out-dir "$work/none" --format flac
+check "a format sox does not write" refused "no format named xyz" "$songs/one.wav" --out-dir "$work/none" --format xyz
+check "an option out of range, before any job" refused "from 50 to 200" "$songs" --out-dir "$work/none" --tempo 300
+
+# Two renders at once where no prefix has been made yet: one makes it while
+# the other waits, and neither stops the server the other uses.
+fresh="$work/fresh-prefix"
+for k in 1 2; do
+  WINEPREFIX="$fresh" "$here/scripts/with-wine" --headless "$render" "$songs/one.wav" "$work/at-once-$k.wav" \
+    --tempo 80 >"$work/at-once-$k.log" 2>&1 &
+  pids[$k]=$!
+done
+for k in 1 2; do
+  wait "${pids[$k]}"
+  check "render $k of two started at once on a fresh prefix completes" test $? = 0
+  check "  and writes what a render on a made prefix writes" cmp -s "$work/at-once-$k.wav" "$work/out/one.wav"
+done
+WINEPREFIX="$fresh" wineserver -k 2>/dev/null
+
+finish_checks
