@@ -2,6 +2,8 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "fxhost/audiofile.h"
@@ -10,12 +12,20 @@
 
 namespace {
 constexpr int kFrameSamples = 2;
+constexpr char kDeviceAdvice[] = "; see --list-devices, or write what would play to a file with --out FILE instead";
 
 // A queue of kPlayerQueueBuffers on the device; the audio thread refills
 // each buffer when the device marks it done.
 class DeviceSink : public AudioSink {
 public:
     bool open(UINT device, int32_t sampleRate, std::string& error) {
+        const UINT devices = waveOutGetNumDevs();
+        if (device != WAVE_MAPPER && device >= devices) {
+            char text[96];
+            snprintf(text, sizeof text, "there is no audio device %u (%u found)", device, devices);
+            error = text + std::string(kDeviceAdvice);
+            return false;
+        }
         done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         WAVEFORMATEX format = {};
         format.wFormatTag = WAVE_FORMAT_PCM;
@@ -29,8 +39,7 @@ public:
         if (status != MMSYSERR_NOERROR) {
             char text[128] = "unknown error";
             waveOutGetErrorTextA(status, text, sizeof text);
-            error = "cannot open the audio device (" + std::string(text) +
-                    "); write what would play to a file with --out FILE instead";
+            error = "cannot open the audio device (" + std::string(text) + ")" + kDeviceAdvice;
             wave_ = nullptr;
             return false;
         }
@@ -70,11 +79,17 @@ public:
             waveOutReset(wave_);
             return true;
         }
+        volatile LONG never = 0;
         if (used_ > 0) {
-            volatile LONG never = 0;
             waitForFree(current_, never);
             if (!submit()) return false;
         }
+        // A sound server that ran dry waits for more than a short tail before
+        // it plays again: a buffer of silence after the end lets the tail out.
+        waitForFree(current_, never);
+        std::fill(pcm_[current_].begin(), pcm_[current_].end(), 0);
+        used_ = kPlayerBufferFrames;
+        if (!submit()) return false;
         for (int k = 0; k < kPlayerQueueBuffers; ++k) {
             while (headers_[k].dwFlags & WHDR_INQUEUE) WaitForSingleObject(done_, 50);
         }
@@ -170,6 +185,17 @@ private:
 
 void toPcm16(const int32_t* samples, int16_t* pcm, size_t count) {
     for (size_t k = 0; k < count; ++k) pcm[k] = static_cast<int16_t>(samples[k] >> 16);
+}
+
+std::vector<std::string> waveOutDeviceNames() {
+    std::vector<std::string> names;
+    const UINT devices = waveOutGetNumDevs();
+    for (UINT k = 0; k < devices; ++k) {
+        WAVEOUTCAPSA caps = {};
+        const bool named = waveOutGetDevCapsA(k, &caps, sizeof caps) == MMSYSERR_NOERROR;
+        names.push_back(named ? caps.szPname : "(no name)");
+    }
+    return names;
 }
 
 std::unique_ptr<AudioSink> openDeviceSink(UINT device, int32_t sampleRate, std::string& error) {

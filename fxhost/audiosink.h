@@ -24,6 +24,8 @@ protected:
     volatile LONG fill_ = 0;
 };
 
+// The waveOut devices' names, in the order of their numbers (what --device takes).
+std::vector<std::string> waveOutDeviceNames();
 // 16-bit stereo PCM on waveOut device `device` (WAVE_MAPPER for the default).
 std::unique_ptr<AudioSink> openDeviceSink(UINT device, int32_t sampleRate, std::string& error);
 class FrameReader;

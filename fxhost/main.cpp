@@ -45,6 +45,7 @@ int usage() {
             "                                                       plays a WAV file or raw frames through the\n"
             "                                                       plug-in with its panel open, on the audio\n"
             "                                                       device or into FILE\n"
+            "       fxhost play --list-devices                      the audio devices with their numbers\n"
             "options:\n%s"
             "play's own:\n%s",
             kRenderOptionsHelp, kPlayerOptionsHelp);
@@ -290,6 +291,10 @@ int play(int argc, char** argv) {
     if (!parsePlayerOptions(argc, argv, 2, options, error)) {
         fprintf(stderr, "fxhost play: %s\n", error.c_str());
         return 2;
+    }
+    if (options.listDevices) {
+        listDevices(stdout);
+        return 0;
     }
     FrameReader input;
     std::string warning;

@@ -18,6 +18,7 @@ const char kPlayerOptionsHelp[] =
     "  --out FILE      write what would play to FILE, in real time, not to the device: a WAV file\n"
     "                  as render writes it when its name ends in .wav, else stereo 32-bit frames\n"
     "  --device N      the waveOut device to play on (default: the system's own choice)\n"
+    "  --list-devices  print the waveOut devices with their numbers, and play nothing\n"
     "  --automation    record automation: edits on the panel come back as automation events\n";
 
 namespace {
@@ -326,6 +327,8 @@ void Player::drawStatus(bool last) {
 bool parsePlayerOptions(int argc, char** argv, int first, PlayerOptions& options, std::string& error) {
     std::vector<char*> args(argv, argv + argc);
     int count = argc;
+    options.listDevices = takeFlag(count, args.data(), first, "--list-devices");
+    if (options.listDevices) return true;
     options.loop = takeFlag(count, args.data(), first, "--loop");
     options.recordAutomation = takeFlag(count, args.data(), first, "--automation");
     std::string device;
@@ -356,6 +359,17 @@ bool parsePlayerOptions(int argc, char** argv, int first, PlayerOptions& options
     }
     options.inPath = args[first];
     return parseRenderOptions(count, args.data(), first + 1, options.render, error);
+}
+
+void listDevices(FILE* out) {
+    const std::vector<std::string> names = waveOutDeviceNames();
+    if (names.empty()) {
+        fprintf(out, "no audio device: Wine found no sound server or driver to play on; write what would play to a "
+                     "file with --out FILE instead\n");
+        return;
+    }
+    fprintf(out, "audio devices (waveOut); --device N plays on number N, without it the system chooses:\n");
+    for (size_t k = 0; k < names.size(); ++k) fprintf(out, "%4u  %s\n", static_cast<unsigned>(k), names[k].c_str());
 }
 
 bool playFile(const PlayerOptions& options, PlayerResult& result, std::string& error) {

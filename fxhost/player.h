@@ -28,6 +28,7 @@ struct PlayerOptions {
     bool loop = false;               // --loop: the input starts again at its end
     bool recordAutomation = false;   // --automation: the host records, automationOn 1
     UINT device = WAVE_MAPPER;       // --device N
+    bool listDevices = false;        // --list-devices: the devices are listed, nothing plays
     FILE* log = stdout;              // change lines, the status line on a console
 };
 
@@ -46,10 +47,13 @@ struct PlayerResult {
     std::vector<ParamChange> changes;
 };
 
-// argv[first..argc): --loop, --out FILE, --device N, --automation, --plugin
+// argv[first..argc): --list-devices (then nothing else is read), --loop, --out FILE, --device N, --automation, --plugin
 // DLL and the render options but --block.
 bool parsePlayerOptions(int argc, char** argv, int first, PlayerOptions& options, std::string& error);
 extern const char kPlayerOptionsHelp[];
+
+// The waveOut devices, a line each with the number that --device takes.
+void listDevices(FILE* out);
 
 class FrameReader;
 // Plays the input until it ends (or, with --loop, until the panel is closed

@@ -9,6 +9,7 @@ uint32_t routeId[kAssignmentCount];
 int32_t hostTag[kAssignmentCount];
 int32_t usedCount;
 int32_t trackLinkOn = 1;
+uint32_t slotFrees[kAssignmentCount];
 
 namespace {
 

@@ -17,6 +17,18 @@ extern int32_t hostTag[kAssignmentCount];
 extern int32_t usedCount;    // slots in use, 0..16
 extern int32_t trackLinkOn;  // 0 off; any other value on, the module writes 1
 
+// How often each slot was freed (message 9, a full restore, FxInit). What
+// the panel began on one use of a slot looks at it after the host had a
+// chance to answer: a slot freed meanwhile, perhaps taken again by another
+// strip, no longer holds what the user worked on.
+extern uint32_t slotFrees[kAssignmentCount];
+struct AssignmentUse {
+    int32_t index;
+    uint32_t frees;
+};
+inline AssignmentUse currentUse(int32_t index) { return {index, slotFrees[index]}; }
+inline bool freedSince(const AssignmentUse& use) { return slotFrees[use.index] != use.frees; }
+
 constexpr char kTableFullText[] = "This Effect Has Reached Its Maximum Assignments!";
 constexpr char kCorruptSlotText[] = "Corrupted Data Settings For This PlugIn\nPlease Reset Parameters!";
 

@@ -12,9 +12,11 @@
 #include "panel/tracking.h"
 #include "params/automation.h"
 #include "params/engine.h"
+#include "presets/presetfile.h"
 
 int32_t editField;
 int32_t editAssignment;
+uint32_t editAssignmentFrees;
 int32_t editValue;
 int32_t editMin, editMax, editDefault;
 int32_t editStep;
@@ -58,7 +60,9 @@ void beginEdit(int32_t field) {
     editStep = f.step;
     editStrings = f.strings;
     editRect = *f.rect;
-    editValue = paramField(liveParams[panelAssignment], field);
+    editAssignment = panelAssignment;
+    editAssignmentFrees = slotFrees[editAssignment];
+    editValue = paramField(liveParams[editAssignment], field);
 }
 
 // The system moves the window until the release; then the panel takes the focus.
@@ -68,18 +72,24 @@ void movePanel() {
 }
 
 void pressBypass() {
-    int32_t& bypass = liveParams[panelAssignment].bypass;
+    const int32_t shown = panelAssignment;
+    int32_t& bypass = liveParams[shown].bypass;
     bypass = bypass != 0 ? 0 : 1;
     drawBypassFace(bypass);
-    reportParamEdit(kParamBypass, bypass, paramRanges[kParamBypass].lowest, paramRanges[kParamBypass].highest);
+    reportParamEdit(shown, kParamBypass, bypass, paramRanges[kParamBypass].lowest, paramRanges[kParamBypass].highest);
     notifyHost(kNotifyParamChanged);  // the audio path reads bypass itself: no engine change
 }
 
 // A press on a field's arrows: a release within kClickOrDragMs is a click
-// of one step, up above the centre row; a held press is the drag's.
+// of one step, up above the centre row; a held press is the drag's. Messages
+// sent to this thread are handled during the wait: a host that closed or
+// re-targeted the panel meanwhile gets neither.
 void stepOrDrag() {
-    editAssignment = panelAssignment;
     const bool released = waitForMessage(kClickOrDragMs, WM_LBUTTONUP);
+    if (!editStillShown()) {
+        editField = 0;
+        return;
+    }
     const int32_t centre = editRect.top + (editRect.bottom - editRect.top) / 2;
     if (!released) {
         startDrag(centre);  // the button is still held
@@ -119,9 +129,8 @@ HMENU buildValueList() {
 }
 
 // A press on a field's left half: the list of all its values, told to the
-// host by codes 25 and 26 around it.
+// host by codes 25 and 26 around it; the choice counts only on the panel it was made on.
 void showValueList() {
-    editAssignment = panelAssignment;
     POINT cursor;
     GetCursorPos(&cursor);
     notifyHost(kNotifyPopupOpens);
@@ -131,7 +140,7 @@ void showValueList() {
     DestroyMenu(menu);
     flushMouseMessages();
     notifyHost(kNotifyPopupClosed);
-    if (chosen == 0) return;
+    if (chosen == 0 || !editStillShown()) return;
     const int32_t value = editStep * (static_cast<int32_t>(chosen - kFirstValueItem) +
                                       (editStrings ? editMin : editMin / editStep));
     if (value == editValue) return;
@@ -149,7 +158,6 @@ void pressValueField(int32_t field) {
 
 // One step of 1, or 10 with Shift, whatever the wheel's delta.
 void wheelStep() {
-    editAssignment = panelAssignment;
     const int32_t step = (GetAsyncKeyState(VK_SHIFT) & 0x8000) ? 10 : 1;
     editValue = clampEdit(wheelDelta > 0 ? editValue + step : editValue - step);
     commitEdit();
@@ -159,8 +167,10 @@ void wheelStep() {
 }  // namespace
 
 // The panel's thread, from WM_LBUTTONDOWN with mouseX and mouseY stored.
-// The first rectangle that holds the press decides.
+// The first rectangle that holds the press decides. Inside a file dialog's
+// loop the panel takes no press: a second Options menu could open a second dialog.
 void onPanelPress() {
+    if (fileDialogShown()) return;
     if (pointInRect(optionsRect)) {
         if (hostRunMode == 0) showOptionsMenu();
         return;
@@ -188,6 +198,7 @@ void onPanelPress() {
 // The panel's thread, from WM_MOUSEWHEEL with wheelDelta stored, at the
 // position of the last press or move.
 void onPanelWheel() {
+    if (fileDialogShown()) return;
     if (const int32_t field = fieldAtMouse()) {
         beginEdit(field);
         wheelStep();
@@ -196,16 +207,23 @@ void onPanelWheel() {
     movePanel();
 }
 
+// The edit state is read once: the host answers codes 23 and 100 inside the
+// sends, and whatever it does there (re-target, close, end a drag) leaves
+// this commit on the assignment and value it began with.
 void commitEdit() {
     const int32_t field = editField;
     if (field < kParamSemitones || field > kParamSpeed) return;
+    const AssignmentUse edited = {editAssignment, editAssignmentFrees};
     const int32_t value = editValue;
-    paramField(liveParams[editAssignment], field) = value;
-    applyParams(editAssignment, field);
-    reportParamEdit(field, value, paramRanges[field].lowest, paramRanges[field].highest);
+    paramField(liveParams[edited.index], field) = value;
+    applyParams(edited.index, field);
+    if (freedSince(edited)) return;
+    reportParamEdit(edited.index, field, value, paramRanges[field].lowest, paramRanges[field].highest);
     // A panel switched to another assignment meanwhile keeps its own values.
-    if (panelShows(editAssignment)) drawValueField(panelDC, field, value, true);
+    if (panelStillShows(edited)) drawValueField(panelDC, field, value, true);
 }
+
+bool editStillShown() { return panelStillShows({editAssignment, editAssignmentFrees}); }
 
 // Unsigned differences of the tick count stay right across its wrap.
 bool waitForMessage(DWORD timeout, UINT kind) {

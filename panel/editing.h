@@ -8,9 +8,11 @@
 #include "params/paramset.h"
 
 // One set for all assignments; editField is the parameter number 1..4, or 0
-// while nothing is edited.
+// while nothing is edited. The assignment is taken once, when the edit
+// begins (press, wheel turn), and every step of the edit stays on it.
 extern int32_t editField;
 extern int32_t editAssignment;
+extern uint32_t editAssignmentFrees;  // slotFrees[editAssignment] when the edit began
 extern int32_t editValue;
 extern int32_t editMin, editMax, editDefault;
 extern int32_t editStep;                    // between neighbouring items of the value list
@@ -27,9 +29,14 @@ constexpr DWORD kClickOrDragMs = 200;
 int32_t clampEdit(int32_t value);
 
 // Stores editValue into liveParams[editAssignment], applies it to the engine
-// under both locks, notifies 23 after them, reports it and redraws the field.
+// under both locks, notifies 23 after them, reports it and redraws the field
+// if the panel still shows the assignment. A host that answers code 23 by
+// freeing the assignment leaves nothing to report.
 // The panel's thread: clicks, wheel turns, list choices and the drag's steps.
 void commitEdit();
+// The panel is still open on the edit's assignment: an edit goes on after a
+// wait or a menu only then.
+bool editStillShown();
 
 // True when a message of `kind` arrived within `timeout` ms. It takes only
 // that kind from the queue: everything else stays for the thread's own loop.

@@ -127,8 +127,11 @@ void runOptionsCommand(UINT command) {
 }  // namespace
 
 // The panel's thread, from a press on Options while the host is not running.
-// The lit face lasts exactly as long as the menu is shown; nothing is sent to the host.
+// The lit face lasts exactly as long as the menu is shown; nothing is sent to
+// the host. The menu's loop handles the host's messages: the command runs
+// only if the panel is still open on the assignment it was chosen for.
 void showOptionsMenu() {
+    const AssignmentUse shown = currentUse(panelAssignment);
     POINT cursor;
     GetCursorPos(&cursor);
     drawFace(panelDC, optionsRect, optionsBitmap);
@@ -139,7 +142,7 @@ void showOptionsMenu() {
     DestroyMenu(menu);
     flushMouseMessages();
     if (panelWindow) restoreBackground(panelDC, optionsRect);
-    runOptionsCommand(command);
+    if (panelStillShows(shown)) runOptionsCommand(command);
 }
 
 // Bands of rect.bottom / 64 + 1 rows, each darker by max(r, g, b) / 64; the

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "host/assignments.h"
+
 constexpr char kPanelClassName[] = "FX_PLUGIN";
 constexpr char kAboutClassName[] = "FX_PLUGIN_MSG";
 constexpr char kMainBitmapName[] = "PlugIn_Main_Bit";
@@ -51,13 +53,17 @@ void releasePanelArtwork();
 void loadDragCursor();
 void destroyDragCursor();
 
-// Opens the panel on an assignment, or re-targets the open panel to it.
-// Returns 0 when the window cannot be created.
+// Opens the panel on an assignment, or re-targets the open panel to it (which
+// ends a drag of another assignment). Returns 0 when the window cannot be created.
 int openPanel(int32_t assignment, HWND referenceWindow);
-void closePanel();  // keeps the geometry for the next opening
-// Message 15: the open panel shows assignment i from now on and repaints at once.
+void closePanel();  // keeps the geometry for the next opening; ends a drag
+// Message 15: the open panel shows assignment i from now on and repaints at once;
+// a drag of another assignment ends.
 void showAssignmentInPanel(int32_t assignment);
 bool panelShows(int32_t assignment);
+// After anything that lets the host answer (a notification, a menu's or a
+// dialog's loop, the wait for a release): the panel is open on that use of the slot.
+bool panelStillShows(const AssignmentUse& use);
 
 LRESULT CALLBACK panelWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK aboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

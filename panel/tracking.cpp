@@ -114,7 +114,6 @@ void endDrag() {
 
 void resetToDefault() {
     InterlockedExchange(&dragging, 0);
-    editAssignment = panelAssignment;
     releaseDragCursor();
     editValue = editDefault;
     commitEdit();
@@ -127,13 +126,26 @@ void cancelDrag() {
     editField = 0;
 }
 
-// A step that arrives after the release or a reset changes nothing.
+void endDragOnRetarget(int32_t shown) {
+    if (dragging && shown != editAssignment) endDrag();
+}
+
+void endDragOnClose() {
+    if (dragging) endDrag();
+}
+
+// A step that arrives after the release or a reset changes nothing. Every
+// step stays on the assignment the drag began on; one freed meanwhile (a
+// full restore) ends the drag.
 void commitDragStep(int32_t step, LPARAM position) {
     InterlockedExchange(&dragStepInFlight, 0);
     if (!dragging) return;
+    if (!editStillShown()) {
+        endDrag();
+        return;
+    }
     mouseX = static_cast<int16_t>(LOWORD(position));
     mouseY = static_cast<int16_t>(HIWORD(position));
-    editAssignment = panelAssignment;
     editValue = clampEdit(editValue + step);  // a step is at most 40 either way
     commitEdit();
 }

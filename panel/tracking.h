@@ -26,5 +26,9 @@ void stopTrackingThread();    // message 1: ends a drag, then returns once the t
 void startDrag(int32_t centre);  // from stepOrDrag, with the edit state set up
 void endDrag();                  // left release during a drag
 void resetToDefault();           // right press during a drag
-void cancelDrag();               // the panel closes or the module shuts down: no value change, no notification
+void cancelDrag();               // the module shuts down: no value change, no notification
+// The host re-targets the panel to `shown` or closes it: a drag of another
+// assignment ends as a release ends it. Its steps are stored already.
+void endDragOnRetarget(int32_t shown);
+void endDragOnClose();
 void commitDragStep(int32_t step, LPARAM position);  // kDragStepMessage

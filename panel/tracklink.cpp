@@ -13,13 +13,15 @@ namespace {
 constexpr char kNoRouteLabel[] = "- - -";
 constexpr UINT kFirstTrackItem = 5100;
 
-// Showing a track menu: the host hears of it before and after.
+// Showing a track menu: the host hears of it before and after. The host's
+// messages handled meanwhile may close the panel or free the chosen slot:
+// then the choice opens nothing.
 void showTrackMenu() {
     POINT cursor;
     GetCursorPos(&cursor);
     notifyHost(kNotifyPopupOpens, 0);
     HMENU menu = CreatePopupMenu();
-    int32_t assignmentOfItem[kAssignmentCount];
+    AssignmentUse assignmentOfItem[kAssignmentCount];
     UINT items = 0;
     for (int32_t i = 0; i < kAssignmentCount; ++i) {
         if (inUse[i] != 1) continue;
@@ -28,7 +30,7 @@ void showTrackMenu() {
         const UINT id = kFirstTrackItem + items;
         AppendMenuA(menu, MF_STRING, id, text);
         if (i == panelAssignment) CheckMenuItem(menu, id, MF_BYCOMMAND | MF_CHECKED);
-        assignmentOfItem[items++] = i;
+        assignmentOfItem[items++] = currentUse(i);
     }
     const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
                                                          cursor.x, cursor.y, 0, panelWindow, nullptr));
@@ -36,9 +38,11 @@ void showTrackMenu() {
     flushMouseMessages();
     notifyHost(kNotifyPopupClosed, 0);
     if (chosen < kFirstTrackItem || chosen >= kFirstTrackItem + items) return;
-    const int32_t a = assignmentOfItem[chosen - kFirstTrackItem];
-    if (trackLinkOn != 0) notifyHost(kNotifyTrackChosen, static_cast<LPARAM>(routeId[a]));
-    openPanel(a, nullptr);
+    const AssignmentUse a = assignmentOfItem[chosen - kFirstTrackItem];
+    if (!panelWindow || freedSince(a)) return;
+    if (trackLinkOn != 0) notifyHost(kNotifyTrackChosen, static_cast<LPARAM>(routeId[a.index]));
+    if (!panelWindow || freedSince(a)) return;  // the host answers code 24 too
+    openPanel(a.index, nullptr);
 }
 
 void toggleTrackLink() {

@@ -109,6 +109,21 @@ LRESULT onWheel(WPARAM wParam) {
     return 0;
 }
 
+// Keeps the geometry for the next opening.
+void destroyPanelWindow() {
+    RECT rect;
+    GetWindowRect(panelWindow, &rect);
+    panelX = rect.left;
+    panelY = rect.top;
+    panelWidth = rect.right - rect.left;
+    panelHeight = rect.bottom - rect.top;
+    ReleaseDC(panelWindow, panelDC);
+    HWND window = panelWindow;
+    panelWindow = nullptr;  // nothing draws into a window on its way out
+    panelDC = nullptr;
+    DestroyWindow(window);
+}
+
 }  // namespace
 
 void registerPanelClasses() {
@@ -136,6 +151,7 @@ int openPanel(int32_t assignment, HWND referenceWindow) {
     if (panelWindow) {
         setShownAssignment(assignment);
         repaintNow();
+        endDragOnRetarget(assignment);
         return 1;
     }
     if (panelWidth == 0) chooseFirstGeometry(referenceWindow);
@@ -153,30 +169,24 @@ int openPanel(int32_t assignment, HWND referenceWindow) {
     return 1;
 }
 
-// The panel's thread.
+// The panel's thread. A drag ends after the window is gone, so that the
+// host's answer to its code 23 finds the panel closed, and it ends without a
+// window too: its clip holds the whole desktop's cursor.
 void closePanel() {
-    if (!panelWindow) return;
-    cancelDrag();  // no clip may outlive the window it pins the cursor to
-    RECT rect;
-    GetWindowRect(panelWindow, &rect);
-    panelX = rect.left;
-    panelY = rect.top;
-    panelWidth = rect.right - rect.left;
-    panelHeight = rect.bottom - rect.top;
-    ReleaseDC(panelWindow, panelDC);
-    HWND window = panelWindow;
-    panelWindow = nullptr;  // nothing draws into a window on its way out
-    panelDC = nullptr;
-    DestroyWindow(window);
+    if (panelWindow) destroyPanelWindow();
+    endDragOnClose();
 }
 
 void showAssignmentInPanel(int32_t assignment) {
     if (!panelWindow) return;
     setShownAssignment(assignment);
     repaintNow();
+    endDragOnRetarget(assignment);
 }
 
 bool panelShows(int32_t assignment) { return panelWindow && panelAssignment == assignment; }
+
+bool panelStillShows(const AssignmentUse& use) { return panelShows(use.index) && !freedSince(use); }
 
 void beginPanelMove() {
     POINT point = {mouseX, mouseY};

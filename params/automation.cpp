@@ -47,15 +47,14 @@ void storeLiveParam(int32_t i, int32_t n, int32_t value) { paramField(liveParams
 }  // namespace
 
 // The panel's thread, from commitEdit and the Bypass button.
-void reportParamEdit(int32_t param, int32_t value, int32_t lowest, int32_t highest) {
-    const int32_t shown = panelAssignment;
+void reportParamEdit(int32_t assignment, int32_t param, int32_t value, int32_t lowest, int32_t highest) {
     if (!hostBlock->automationOn) {
-        paramField(storedParams[shown], param) = value;
+        paramField(storedParams[assignment], param) = value;
         return;
     }
     hostBlock->autoPluginId = pluginId;
-    hostBlock->autoAssignment = shown;
-    hostBlock->autoRouteId = static_cast<int32_t>(routeId[shown]);
+    hostBlock->autoAssignment = assignment;
+    hostBlock->autoRouteId = static_cast<int32_t>(routeId[assignment]);
     hostBlock->autoParam = param;
     hostBlock->autoValue = value;
     hostBlock->autoMin = lowest;

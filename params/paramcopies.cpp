@@ -23,6 +23,7 @@ void resetAssignments(int32_t index) {
         hostTag[i] = kFreeHostTag;
         routeId[i] = kNoRoute;
         inUse[i] = 0;
+        ++slotFrees[i];
         storedParams[i] = defaults;
         liveParams[i] = defaults;
     }

@@ -31,10 +31,8 @@ static_assert(kLoadFlags == 0x1804 && kSaveFlags == 0x806, "the dialogs' flags")
 static_assert(kPresetReadLimit <= kPresetBufferBytes, "a load reads into presetBuffer");
 
 const char* fileDialogTitle;
-OPENFILENAMEA dialogRecord;  // one record for both dialogs, cleared before each use
-char loadPath[kPathChars];
-char savePath[kPathChars];
-const char* chosenPath = loadPath;
+bool dialogShown;          // a dialog's loop runs on the panel's thread
+bool releaseAfterDialog;   // message 1 came inside it
 
 uint8_t* presetBytes() { return static_cast<uint8_t*>(presetBuffer); }
 
@@ -46,37 +44,57 @@ bool copyPart(char* dst, int size, const char* text, size_t length) {
     return true;
 }
 
-void prepareDialogRecord(char* path, const char* proposedName, const char* initialFolder, const char* filter,
+void prepareDialogRecord(FileChoice& choice, const char* proposedName, const char* initialFolder, const char* filter,
                          DWORD filterIndex, const char* defaultExtension, DWORD flags) {
-    memset(&dialogRecord, 0, sizeof dialogRecord);
-    if (!copyPart(path, kPathChars, proposedName, strlen(proposedName))) path[0] = '\0';
-    dialogRecord.lStructSize = OPENFILENAME_SIZE_VERSION_400A;  // 76: the record every Windows version takes
-    dialogRecord.hwndOwner = hostWindow;                          // not the panel: the host's window is disabled
-    dialogRecord.lpstrFilter = filter;
-    dialogRecord.nFilterIndex = filterIndex;
-    dialogRecord.lpstrFile = path;
-    dialogRecord.nMaxFile = kPathChars;
-    dialogRecord.lpstrInitialDir = initialFolder;
-    dialogRecord.lpstrTitle = fileDialogTitle;
-    dialogRecord.Flags = flags;
-    dialogRecord.lpstrDefExt = defaultExtension;
-    chosenPath = path;
+    OPENFILENAMEA& record = choice.record;
+    memset(&record, 0, sizeof record);
+    if (!copyPart(choice.path, kPathChars, proposedName, strlen(proposedName))) choice.path[0] = '\0';
+    record.lStructSize = OPENFILENAME_SIZE_VERSION_400A;  // 76: the record every Windows version takes
+    record.hwndOwner = hostWindow;                          // not the panel: the host's window is disabled
+    record.lpstrFilter = filter;
+    record.nFilterIndex = filterIndex;
+    record.lpstrFile = choice.path;
+    record.nMaxFile = kPathChars;
+    record.lpstrInitialDir = initialFolder;
+    record.lpstrTitle = fileDialogTitle;
+    record.Flags = flags;
+    record.lpstrDefExt = defaultExtension;
 }
 
 // After a confirmed dialog, before the file is opened: a file that then
 // cannot be opened, or is rejected, still moves the place.
-bool rememberChosenPlace() { return rememberPresetPlace(chosenPath, dialogRecord.nFileOffset); }
+bool rememberChosenPlace(const FileChoice& choice) { return rememberPresetPlace(choice.path, choice.record.nFileOffset); }
 
-using ChooseFile = int (*)(const char*, const char*, const char*, DWORD, const char*);
+using ChooseFile = int (*)(FileChoice&, const char*, const char*, const char*, DWORD, const char*);
+
+void releaseCommonDialogs();
 
 // Proposes the last confirmed name in the last confirmed folder; true when the user confirmed a file.
-bool runFileDialog(ChooseFile choose, const char* title) {
+bool runFileDialog(FileChoice& choice, ChooseFile choose, const char* title) {
     fileDialogTitle = title;
-    return choose(lastPresetName, presetFolder, kFilterText, kPresetFilterIndex, kDefaultExtension) != 0;
+    dialogShown = true;
+    const bool confirmed =
+        choose(choice, lastPresetName, presetFolder, kFilterText, kPresetFilterIndex, kDefaultExtension) != 0;
+    dialogShown = false;
+    if (releaseAfterDialog) releaseCommonDialogs();
+    return confirmed;
 }
 
-void writeChosenFile(const ParamSet& params) {
-    HANDLE file = CreateFileA(chosenPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The dialog's loop handles the host's messages, and the command goes on
+// only if none of them took away what it uses afterwards:
+// - message 1 deletes panelLock, frees presetBuffer and closes engineMutex:
+//   without the buffer nothing below may run (the common dialogs stay loaded
+//   until the dialog has returned into this module);
+// - message 9, a full restore or a new FxInit frees the assignment and resets
+//   its values, which then belong to no strip: nothing is saved or loaded;
+// - messages 7 and 9 close the panel, 15 and 6 re-target it: the command
+//   still acts on the assignment it was chosen for, and redraws only a panel
+//   that still shows it.
+// The host block is not read after the dialog; the dialog's record and path are the command's own.
+bool commandOutlivedDialog(const AssignmentUse& chosenFor) { return presetBuffer && !freedSince(chosenFor); }
+
+void writeChosenFile(const char* path, const ParamSet& params) {
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;  // silent, as every file failure
     const int32_t length = writePresetFile(params, presetBytes());
     DWORD written = 0;
@@ -85,9 +103,9 @@ void writeChosenFile(const ParamSet& params) {
 }
 
 // The bytes read, or -1 when the file cannot be opened or read.
-int32_t readChosenFile() {
-    HANDLE file = CreateFileA(chosenPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+int32_t readChosenFile(const char* path) {
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return -1;
     int32_t total = 0;
     while (total < kPresetReadLimit) {
@@ -105,11 +123,11 @@ int32_t readChosenFile() {
 
 // Stored first, then all five into force: the host's next project save
 // keeps the loaded values. Nothing goes to the host now.
-void takeLoadedParams(int32_t a, const ParamSet& loaded) {
-    storedParams[a] = loaded;
-    liveParams[a] = storedParams[a];
-    applyParams(a, -1);
-    if (panelWindow) {
+void takeLoadedParams(const AssignmentUse& a, const ParamSet& loaded) {
+    storedParams[a.index] = loaded;
+    liveParams[a.index] = storedParams[a.index];
+    applyParams(a.index, -1);
+    if (panelStillShows(a)) {
         InvalidateRect(panelWindow, nullptr, FALSE);
         UpdateWindow(panelWindow);
     }
@@ -145,47 +163,60 @@ FileDialog fileDialog(const char* name) {
     if (!commonDialogs) return nullptr;
     return reinterpret_cast<FileDialog>(reinterpret_cast<void*>(GetProcAddress(commonDialogs, name)));
 }
-}  // namespace
 
-void releaseFileDialogs() {
+void releaseCommonDialogs() {
+    releaseAfterDialog = false;
     if (commonDialogs) FreeLibrary(commonDialogs);
     commonDialogs = nullptr;
 }
+}  // namespace
 
-int chooseLoadFile(const char* proposedName, const char* initialFolder, const char* filter, DWORD filterIndex,
-                   const char* defaultExtension) {
-    prepareDialogRecord(loadPath, proposedName, initialFolder, filter, filterIndex, defaultExtension, kLoadFlags);
+// Freeing the library inside its own dialog would return into unloaded code.
+void releaseFileDialogs() {
+    if (dialogShown)
+        releaseAfterDialog = true;
+    else
+        releaseCommonDialogs();
+}
+
+bool fileDialogShown() { return dialogShown; }
+
+int chooseLoadFile(FileChoice& choice, const char* proposedName, const char* initialFolder, const char* filter,
+                   DWORD filterIndex, const char* defaultExtension) {
+    prepareDialogRecord(choice, proposedName, initialFolder, filter, filterIndex, defaultExtension, kLoadFlags);
     const FileDialog open = fileDialog("GetOpenFileNameA");
-    return open ? open(&dialogRecord) : 0;
+    return open ? open(&choice.record) : 0;
 }
 
-int chooseSaveFile(const char* proposedName, const char* initialFolder, const char* filter, DWORD filterIndex,
-                   const char* defaultExtension) {
-    prepareDialogRecord(savePath, proposedName, initialFolder, filter, filterIndex, defaultExtension, kSaveFlags);
+int chooseSaveFile(FileChoice& choice, const char* proposedName, const char* initialFolder, const char* filter,
+                   DWORD filterIndex, const char* defaultExtension) {
+    prepareDialogRecord(choice, proposedName, initialFolder, filter, filterIndex, defaultExtension, kSaveFlags);
     const FileDialog save = fileDialog("GetSaveFileNameA");
-    return save ? save(&dialogRecord) : 0;
+    return save ? save(&choice.record) : 0;
 }
-
-const char* chosenPresetPath() { return chosenPath; }
 
 void savePresetFile() {
     if (!presetBuffer) return;
-    const int32_t a = panelAssignment;
-    // Message 1 inside the dialog's loop would have freed the buffer.
-    if (!runFileDialog(chooseSaveFile, kSaveTitle) || !rememberChosenPlace() || !presetBuffer) return;
-    writeChosenFile(liveParams[a]);
+    const AssignmentUse a = currentUse(panelAssignment);
+    FileChoice choice;
+    if (!runFileDialog(choice, chooseSaveFile, kSaveTitle) || !rememberChosenPlace(choice)) return;
+    if (!commandOutlivedDialog(a)) return;
+    writeChosenFile(choice.path, liveParams[a.index]);
 }
 
 void loadPresetFile() {
     if (!presetBuffer) return;
-    const int32_t a = panelAssignment;
-    if (!runFileDialog(chooseLoadFile, kLoadTitle) || !rememberChosenPlace() || !presetBuffer) return;
-    const int32_t length = readChosenFile();
+    const AssignmentUse a = currentUse(panelAssignment);
+    FileChoice choice;
+    if (!runFileDialog(choice, chooseLoadFile, kLoadTitle) || !rememberChosenPlace(choice)) return;
+    if (!commandOutlivedDialog(a)) return;
+    const int32_t length = readChosenFile(choice.path);
     if (length < 0) return;
-    ParamSet loaded = storedParams[a];
+    ParamSet loaded = storedParams[a.index];
     if (!readPresetFile(presetBytes(), length, loaded)) {
         showWarning(kImproperFormatText, kPresetWarningFlags);
         return;
     }
+    // The warning's own loop may have handled messages too; nothing follows it.
     takeLoadedParams(a, loaded);
 }

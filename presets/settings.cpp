@@ -9,6 +9,7 @@
 #include "host/module.h"
 #include "panel/panel.h"
 #include "params/engine.h"
+#include "presets/panelplace.h"
 #include "presets/settingsblock.h"
 
 namespace {
@@ -38,8 +39,18 @@ AllAssignments currentAssignments() {
 // never reach it: then it opens as the first time. Partly visible stays.
 void keepRestoredPanelReachable() {
     if (panelWidth == 0) return;
-    const RECT rect = {panelX, panelY, panelX + panelWidth, panelY + panelHeight};
+    const PanelEdges edges = panelEdges({panelX, panelY, panelWidth, panelHeight});
+    const RECT rect = {edges.left, edges.top, edges.right, edges.bottom};
     if (!MonitorFromRect(&rect, MONITOR_DEFAULTTONULL)) panelWidth = 0;
+}
+
+void restorePanelPlace(const PanelWords& saved) {
+    const PanelPlace place = restoredPanelPlace(saved, mainBitmapWidth, mainBitmapHeight);
+    panelX = place.x;
+    panelY = place.y;
+    panelWidth = place.width;
+    panelHeight = place.height;
+    keepRestoredPanelReachable();
 }
 
 void restoreRecord(const SettingsRecord& r) {
@@ -51,12 +62,8 @@ void restoreRecord(const SettingsRecord& r) {
     applyParams(i, -1);
     inUse[i] = 1;
     ++usedCount;
-    panelX = r.panel.x;
-    panelY = r.panel.y;
-    panelWidth = r.panel.width;
-    panelHeight = r.panel.height;
+    restorePanelPlace(r.panel);
     trackLinkOn = r.panel.trackLinkOn;
-    keepRestoredPanelReachable();
     if (r.panel.open) openPanel(i, nullptr);
 }
 

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # The plug-in's main job on a real recording that ships with Debian (the
-# speech samples of alsa-utils): renders it at several settings into
-# build/demo/ and prints what a listener would measure, then photographs the
-# panel. Runs under scripts/with-wine.
+# speech samples of alsa-utils): renders it at several settings into FOLDER
+# (build/demo/ by default), draws a spectrogram of the input and of each, and
+# prints what a listener would measure, then photographs the panel. Runs
+# under scripts/with-wine.   scripts/demo.sh [FOLDER]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
-demo="$here/build/demo"
+demo=$(realpath -m "${1:-$here/build/demo}")
 sounds=/usr/share/sounds/alsa
 winpath() { printf 'Z:%s' "$(realpath -m "$1")"; }
+# WAV TITLE: a spectrogram of WAV's first 3 seconds beside it as a PNG, up to
+# 8 kHz, where speech has its harmonics.
+spectrogram() {
+  sox "$1" -n trim 0 3 rate 16k spectrogram -x 480 -y 257 "-t$2, first 3 s" -o "${1%.wav}.png"
+}
 
 settings=(
   "tempo 75|--tempo 75"
@@ -23,6 +29,7 @@ sox "$sounds"/Front_Left.wav "$sounds"/Front_Center.wav "$sounds"/Front_Right.wa
   "$sounds"/Side_Left.wav "$sounds"/Side_Right.wav "$sounds"/Rear_Left.wav \
   "$sounds"/Rear_Center.wav "$sounds"/Rear_Right.wav "$demo/input.wav"
 rate=$(soxi -r "$demo/input.wav")
+spectrogram "$demo/input.wav" "input: speech from alsa-utils"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 raw=(-t raw -e signed-integer -b 32 -c 2 -L)
@@ -34,7 +41,9 @@ for entry in "${settings[@]}"; do
   read -r -a options <<<"${entry#*|}"
   file="$demo/${name// /_}.wav"
   wine "$fxhost" render "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "${options[@]}" >/dev/null
-  sox "${raw[@]}" -r "$rate" "$work/out.raw" -c 1 -b 16 "$file"
+  # -R: the same dither on every run, so the spectrograms are the same too
+  sox -R "${raw[@]}" -r "$rate" "$work/out.raw" -c 1 -b 16 "$file"
+  spectrogram "$file" "$name"
   read -r in_s out_s ratio measured shift measured_shift < <(wine "$fxhost" measure \
     "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "${options[@]}" | tr -d '\r')
   printf '%-14s %8s %8s %10s %10s %10s %10s\n' "$name" "$in_s" "$out_s" "$ratio" "$measured" "$shift" "$measured_shift"
@@ -43,4 +52,4 @@ done
 wine "$fxhost" panel --bypass --tempo 123.45 --semitones 3 --cents -25 \
   --screenshot "$(winpath "$demo/panel.png")" >/dev/null
 printf '\npanel (bypassed, tempo 123.45, semitones +3, cents -25): %s\n' "${demo#"$here"/}/panel.png"
-printf 'input and results: %s\n' "${demo#"$here"/}"
+printf 'input and results, each with its spectrogram (.png): %s\n' "${demo#"$here"/}"

@@ -2,6 +2,7 @@
 # Plays an audio file of any format sox reads through the plug-in, with its
 # panel open on the display DISPLAY names:
 #   scripts/play-audio.sh IN [render options] [--loop] [--out OUT] [--device N] [--automation]
+#   scripts/play-audio.sh --list-devices
 # sox decodes IN to the host's format (stereo 32-bit frames at the file's own
 # rate). With --out, what would have played goes to OUT instead, in the format
 # its name asks for, written when playing ends. Runs under scripts/with-wine.
@@ -12,7 +13,9 @@ fxhost="$here/build/win32/fxhost.exe"
 die() { echo "play: $*" >&2; exit 2; }
 source "$here/scripts/audio-files.sh"
 
-[ $# -ge 1 ] || die "usage: ./run play IN [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw] [--loop] [--out FILE] [--device N] [--automation]"
+[ $# -ge 1 ] || die "usage: ./run play IN [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw] [--loop] [--out FILE] [--device N] [--automation] | --list-devices"
+# The devices that --device N chooses from; no panel, so no display needed.
+[ "$1" != --list-devices ] || exec wine "$fxhost" play --list-devices
 [ -n "${DISPLAY:-}" ] || die "play shows the panel on your desktop: set DISPLAY (or run it under xvfb-run with --out FILE)"
 in=$1
 shift

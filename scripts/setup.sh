@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs on Debian 12, as root: the i386 multiarch,
-# Wine, Xvfb, the MinGW-w64 cross compiler, clang with libFuzzer, CMake, the googletest sources,
-# the audio tools, and the SoundTouch source package. Quick when all is there.
+# Wine, Xvfb, the MinGW-w64 cross compiler, clang with libFuzzer, CMake, the googletest sources, NSIS,
+# the audio tools, a sound server and a terminal for the player's tests, and the SoundTouch
+# source package. Quick when all is there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 soundtouch_dir="$here/build/src/soundtouch"
@@ -22,7 +23,9 @@ packages=(
   cmake make ninja-build googletest dpkg-dev
   sox libsox-fmt-all alsa-utils soundstretch
   python3-pil fonts-dejavu-core
+  nsis
   clang libclang-rt-14-dev
+  pulseaudio pulseaudio-utils libpulse0:i386 tmux procps
 )
 
 as_root() {

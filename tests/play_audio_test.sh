@@ -49,6 +49,7 @@ errors() {  # errors STATUS EXPECTED-TEXT ARGS...: that exit status and text, an
 }
 check "no display" env -u DISPLAY bash -c "$(declare -f errors); play='$play' work='$work'; errors 2 'set DISPLAY' '$work/tone.wav' --out '$work/none.wav'"
 check "no sound device: the error names --out" errors 1 "--out FILE" "$work/tone.wav" --device 999
+check "and --list-devices" errors 1 "--list-devices" "$work/tone.wav" --device 999
 check "missing file" errors 2 "no such file" "$work/missing.wav" --out "$work/none.wav"
 check "--rate is the file's own" errors 2 "not an option here" "$work/tone.wav" --rate 8000 --out "$work/none.wav"
 check "tempo out of range" errors 2 "from 50 to 200" "$work/tone.wav" --tempo 201 --out "$work/none.wav"

@@ -309,6 +309,23 @@ TEST(PanelSettings, RoundTripReopensThePanelWhereItWasOnTheHighestAssignment) {
     EXPECT_EQ(saveSettings(second, -1), saved);  // both buffers start as kUnusedFill
 }
 
+namespace {
+// A freshly loaded module restores one record of an open panel with this
+// geometry: the panel's window rectangle.
+RECT restoredPanelRect(FxHost& fresh, int32_t x, int32_t y, int32_t width, int32_t height) {
+    RECT rect = {};
+    EXPECT_TRUE(fresh.load());
+    fresh.init();
+    EXPECT_TRUE(restoreSettings(fresh, -1, allAssignmentsBlock({{0, PluginSettings(), {x, y, width, height, 1}, 1}})));
+    HWND panel = findPanelWindow();
+    EXPECT_NE(panel, nullptr);
+    if (!panel) return rect;
+    GetWindowRect(panel, &rect);
+    EXPECT_TRUE(IsWindowVisible(panel));
+    return rect;
+}
+}  // namespace
+
 // Geometry off every monitor (saved with a monitor that is gone) opens as a
 // first opening would; geometry partly on a monitor stays as saved.
 TEST(PanelSettings, RestoredGeometryOffEveryMonitorOpensAsTheFirstTime) {
@@ -325,14 +342,45 @@ TEST(PanelSettings, RestoredGeometryOffEveryMonitorOpensAsTheFirstTime) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FxHost fresh;
-        ASSERT_TRUE(fresh.load());
-        fresh.init();
-        ASSERT_TRUE(restoreSettings(fresh, -1, allAssignmentsBlock({{0, PluginSettings(), {c.x, c.y, 302, 184, 1}, 1}})));
-        HWND panel = findPanelWindow();
-        ASSERT_NE(panel, nullptr);
-        RECT rect;
-        GetWindowRect(panel, &rect);
+        const RECT rect = restoredPanelRect(fresh, c.x, c.y, 302, 184);
         EXPECT_EQ(rect.left, c.openX);
         EXPECT_EQ(rect.top, c.openY);
+    }
+}
+
+// Any restored geometry but width 0 gives only the position: the panel opens
+// at its own size, 302 x 184, where the user can reach it. Width 0 (no saved
+// place) and a place on no monitor open it as the first time; message 11 then
+// writes the rectangle it really has.
+TEST(PanelSettings, RestoredGeometryGivesOnlyThePositionAndThePanelKeepsItsOwnSize) {
+    const int sw = GetSystemMetrics(SM_CXSCREEN);
+    const int32_t firstX = (sw - 302) / 2, firstY = 80;
+    const struct {
+        const char* name;
+        int32_t x, y, width, height;
+        int32_t openX, openY;
+    } cases[] = {
+        {"width -5", 100, 120, -5, 184, 100, 120},
+        {"width 0: no saved place", 100, 120, 0, 184, firstX, firstY},
+        {"width 1, height 1", 100, 120, 1, 1, 100, 120},
+        {"width and height 2147483547", 100, 120, 2147483547, 2147483547, 100, 120},
+        {"x 2147483637 with width 302", 2147483637, 120, 302, 184, firstX, firstY},
+        {"y 2147483637 with height 184", 100, 2147483637, 302, 184, firstX, firstY},
+        {"a rectangle on no monitor", -5000, -3000, 302, 184, firstX, firstY},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FxHost fresh;
+        const RECT rect = restoredPanelRect(fresh, c.x, c.y, c.width, c.height);
+        EXPECT_EQ(rect.left, c.openX);
+        EXPECT_EQ(rect.top, c.openY);
+        EXPECT_EQ(rect.right - rect.left, 302);
+        EXPECT_EQ(rect.bottom - rect.top, 184);
+        EXPECT_NE(MonitorFromRect(&rect, MONITOR_DEFAULTTONULL), nullptr);
+        const std::vector<uint8_t> saved = saveSettings(fresh, -1);
+        ASSERT_EQ(saved.size(), 36u + 56);
+        EXPECT_EQ(std::vector<int32_t>({wordAt(saved, kHeader + 32), wordAt(saved, kHeader + 36),
+                                        wordAt(saved, kHeader + 40), wordAt(saved, kHeader + 44)}),
+                  std::vector<int32_t>({c.openX, c.openY, 302, 184}));
     }
 }

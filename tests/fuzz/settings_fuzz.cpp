@@ -1,11 +1,16 @@
 // Fuzzes the settings block reader with both forms on every input, then the
-// writer against it. Each form reads from a heap copy of exactly the size it
-// may read, so AddressSanitizer reports any byte read beyond it.
+// writer against it, and the panel's place that each record restores. Each
+// form reads from a heap copy of exactly the size it may read, so
+// AddressSanitizer reports any byte read beyond it; UndefinedBehaviorSanitizer
+// reports any overflow in the place's arithmetic.
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "presets/panelplace.h"
 #include "presets/settingsblock.h"
 
 namespace {
@@ -42,6 +47,22 @@ bool sameRecord(const SettingsRecord& a, const SettingsRecord& b) {
            a.panel.trackLinkOn == b.panel.trackLinkOn;
 }
 
+// Either the first opening's placement (width 0: no saved place) or the
+// panel's own size at the saved position, with edges that hold the window.
+void checkPanelPlace(const PanelWords& saved) {
+    constexpr int32_t kOwnWidth = 302, kOwnHeight = 184;
+    const PanelPlace place = restoredPanelPlace(saved, kOwnWidth, kOwnHeight);
+    if (saved.width == 0) {
+        check(place.x == 0 && place.y == 0 && place.width == 0 && place.height == 0);
+        return;
+    }
+    check(place.x == saved.x && place.y == saved.y && place.width == kOwnWidth && place.height == kOwnHeight);
+    const PanelEdges edges = panelEdges(place);
+    check(edges.left == place.x && edges.top == place.y);
+    check(static_cast<int64_t>(edges.right) == std::min<int64_t>(static_cast<int64_t>(place.x) + kOwnWidth, INT32_MAX));
+    check(static_cast<int64_t>(edges.bottom) == std::min<int64_t>(static_cast<int64_t>(place.y) + kOwnHeight, INT32_MAX));
+}
+
 // The writer must stop at the length it reports: the host's buffer ends there.
 void checkTail(const std::vector<uint8_t>& block, int32_t written) {
     check(written >= 0 && written <= static_cast<int32_t>(block.size()));
@@ -60,6 +81,7 @@ void fuzzAllAssignments(const uint8_t* data, size_t size) {
         check(isAssignmentIndex(r.assignment) && !seen[r.assignment]);
         seen[r.assignment] = true;
         checkParams(r.params);
+        checkPanelPlace(r.panel);
     }
 
     std::vector<uint8_t> written(kAllAssignmentsMaxBytes, kUntouched);

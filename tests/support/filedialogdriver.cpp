@@ -46,8 +46,9 @@ HWND findShownDialog(const std::string& title) {
     return search.found;
 }
 
-FileDialogDriver::FileDialogDriver(const std::string& title, Action action, const std::string& fileName, int filter)
-    : title_(title), action_(action), fileName_(fileName), filter_(filter) {
+FileDialogDriver::FileDialogDriver(const std::string& title, Action action, const std::string& fileName, int filter,
+                                   void (*onShown)(void*, HWND), void* context)
+    : title_(title), action_(action), fileName_(fileName), filter_(filter), onShown_(onShown), context_(context) {
     callerDone_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, main, this, 0, nullptr);
 }
@@ -123,6 +124,7 @@ void FileDialogDriver::run() {
     if (!dialog) return;
     Sleep(kDialogSettleMs);
     read(dialog);
+    if (onShown_) onShown_(context_, dialog);
     if (action_ == kCancel) {
         PostMessageA(dialog, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
         return;

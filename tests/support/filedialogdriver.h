@@ -25,10 +25,12 @@ struct ShownFileDialog {
 class FileDialogDriver {
 public:
     enum Action { kConfirm, kCancel };
-    // Waits for a visible dialog titled `title`; with kConfirm chooses the
-    // file type `filter` (0-based; -1 keeps the one proposed), types
-    // `fileName` (a bare name or a full path) and confirms it.
-    FileDialogDriver(const std::string& title, Action action, const std::string& fileName = "", int filter = -1);
+    // Waits for a visible dialog titled `title`, reads it and calls
+    // `onShown` (on the driver's thread) with it; then, with kConfirm,
+    // chooses the file type `filter` (0-based; -1 keeps the one proposed),
+    // types `fileName` (a bare name or a full path) and confirms it.
+    FileDialogDriver(const std::string& title, Action action, const std::string& fileName = "", int filter = -1,
+                     void (*onShown)(void* context, HWND dialog) = nullptr, void* context = nullptr);
     ~FileDialogDriver();
     FileDialogDriver(const FileDialogDriver&) = delete;
     FileDialogDriver& operator=(const FileDialogDriver&) = delete;
@@ -45,6 +47,8 @@ private:
     Action action_;
     std::string fileName_;
     int filter_;
+    void (*onShown_)(void*, HWND);
+    void* context_;
     ShownFileDialog seen_;
     HANDLE callerDone_ = nullptr;
     HANDLE thread_ = nullptr;

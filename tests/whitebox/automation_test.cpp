@@ -117,9 +117,9 @@ TEST_F(AutomationTest, LoadStoredParamsSnapshotsExactlyTheSlotsInUse) {
 }
 
 TEST_F(AutomationTest, ReportParamEditStoresOrSendsAnEvent) {
-    panelAssignment = 1;
+    panelAssignment = 0;  // the edit's own assignment counts, not the one shown
     host->block().automationOn = 0;
-    reportParamEdit(kParamTempo, 12000, 5000, 20000);
+    reportParamEdit(1, kParamTempo, 12000, 5000, 20000);
     EXPECT_EQ(storedParams[1].tempo, 12000);
     EXPECT_TRUE(host->notifications().empty());
 
@@ -130,7 +130,7 @@ TEST_F(AutomationTest, ReportParamEditStoresOrSendsAnEvent) {
     for (const auto& e : edits) {
         host->clearRecords();
         const ParamSet stored = storedParams[1];
-        reportParamEdit(e.param, e.value, e.lowest, e.highest);
+        reportParamEdit(1, e.param, e.value, e.lowest, e.highest);
         const std::vector<Notification> sent = host->notifications();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].code, kNotifyAutomationEvent);

@@ -170,3 +170,119 @@ struct LockProbe {
     }
 };
 
+
+// A host message as the tests send it.
+struct SentMessage {
+    int32_t code, argA, argB, argC;
+};
+inline void sendToModule(FxHost& host, const SentMessage& m) {
+    if (m.code == kMsgShutdown)
+        host.shutdown();  // the host then knows not to send it again
+    else
+        host.send(m.code, m.argA, m.argB, m.argC);
+}
+
+// A window of the host on the panel's thread. Another thread sends it a host
+// message, which the panel's thread then handles inside whatever loop it is
+// in (the wait for a release, a menu, a dialog), as it would handle a message
+// for a host window of its own.
+class HostMessenger {
+public:
+    explicit HostMessenger(FxHost& host) : host_(host), panelThread_(GetCurrentThreadId()) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "FxTestHostMessenger";
+        RegisterClassA(&wc);  // fails harmlessly for the second messenger of a process
+        window_ = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+        SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~HostMessenger() {
+        finish();
+        DestroyWindow(window_);
+    }
+    HostMessenger(const HostMessenger&) = delete;
+    HostMessenger& operator=(const HostMessenger&) = delete;
+
+    // From a thread other than the panel's: returns once the panel's thread has handled it.
+    void send(const SentMessage& message) {
+        SendMessageA(window_, kSendHostMessage, 0, reinterpret_cast<LPARAM>(&message));
+    }
+    // From a thread of its own: once `ready()` holds, sends `message`, then
+    // posts a left release to the panel's thread if `releaseAfter`, then
+    // calls `afterwards` if given.
+    void sendWhen(bool (*ready)(), const SentMessage& message, bool releaseAfter, void (*afterwards)() = nullptr) {
+        finish();
+        ready_ = ready;
+        later_ = message;
+        releaseAfter_ = releaseAfter;
+        afterwards_ = afterwards;
+        sent_ = false;
+        thread_ = CreateThread(nullptr, 0, sendLater, this, 0, nullptr);
+    }
+    // Posted behind whatever the test posted to the panel's thread before:
+    // once markerSeen(), the panel's thread has handled all of that.
+    void postMarker() {
+        markerSeen_ = false;
+        PostMessageA(window_, kMarker, 0, 0);
+    }
+    bool markerSeen() const { return markerSeen_; }
+    bool finish() {
+        if (thread_) {
+            WaitForSingleObject(thread_, INFINITE);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        return sent_;
+    }
+
+private:
+    static constexpr UINT kSendHostMessage = WM_APP + 0x61;
+    static constexpr UINT kMarker = WM_APP + 0x62;
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<HostMessenger*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (self && message == kMarker) self->markerSeen_ = true;
+        if (!self || message != kSendHostMessage) return DefWindowProcA(window, message, wParam, lParam);
+        sendToModule(self->host_, *reinterpret_cast<const SentMessage*>(lParam));
+        return 0;
+    }
+    static DWORD WINAPI sendLater(LPVOID context) {
+        auto* self = static_cast<HostMessenger*>(context);
+        for (int waited = 0; !self->ready_() && waited < 10000; ++waited) Sleep(1);
+        self->send(self->later_);
+        self->sent_ = true;
+        if (self->releaseAfter_) PostThreadMessageA(self->panelThread_, WM_LBUTTONUP, 0, 0);
+        if (self->afterwards_) self->afterwards_();
+        return 0;
+    }
+    FxHost& host_;
+    DWORD panelThread_;
+    HWND window_ = nullptr;
+    HANDLE thread_ = nullptr;
+    bool (*ready_)() = nullptr;
+    SentMessage later_ = {};
+    bool releaseAfter_ = false;
+    void (*afterwards_)() = nullptr;
+    volatile bool sent_ = false;
+    volatile bool markerSeen_ = false;
+};
+
+// The host window's answer to the first notification of `code` after `arm`:
+// a message of its own, sent from inside its window procedure as hosts do.
+struct HostAnswer {
+    FxHost* host;
+    SentMessage answer = {};
+    int32_t code = kNotifyParamChanged;
+    bool armed = false;
+    void arm(const SentMessage& message, int32_t onCode = kNotifyParamChanged) {
+        answer = message;
+        code = onCode;
+        armed = true;
+    }
+    static void onNotification(void* self, const Notification& note) {
+        auto* a = static_cast<HostAnswer*>(self);
+        if (note.code != a->code || !a->armed) return;
+        a->armed = false;
+        sendToModule(*a->host, a->answer);
+    }
+};

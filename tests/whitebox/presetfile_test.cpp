@@ -13,6 +13,7 @@
 #include "presets/presetformat.h"
 #include "presets/presetstore.h"
 #include "tests/support/filedialogdriver.h"
+#include "fxhost/menudriver.h"
 #include "fxhost/settingsfile.h"
 #include "whitebox/paneledit.h"
 
@@ -418,4 +419,183 @@ TEST(FactoryPresets, EachIsTheWritersOwnFileWithTheValuesItsNameSays) {
     std::sort(names.begin(), names.end());
     std::sort(expectedNames.begin(), expectedNames.end());
     EXPECT_EQ(names, expectedNames);
+}
+
+namespace {
+
+// This process's visible dialog titled `title` other than `besides`, or null.
+HWND otherShownDialog(const char* title, HWND besides) {
+    struct Search {
+        const char* title;
+        HWND besides, found;
+        static BOOL CALLBACK match(HWND window, LPARAM param) {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            char text[64] = {};
+            GetWindowTextA(window, text, sizeof text);
+            if (process != GetCurrentProcessId() || window == s->besides || !IsWindowVisible(window) ||
+                strcmp(text, s->title) != 0)
+                return TRUE;
+            s->found = window;
+            return FALSE;
+        }
+    } search = {title, besides, nullptr};
+    EnumWindows(Search::match, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// While a dialog is shown: a press on Options reaches the panel; if a menu
+// opens on it, Load Presets is chosen there and the second dialog confirmed with "b.clw".
+struct SecondOptionsPress {
+    HWND panel;
+    HostMessenger* messenger;
+    bool menuShown = false;
+    bool secondDialogShown = false;
+    static void onShown(void* self, HWND dialog) {
+        auto* s = static_cast<SecondOptionsPress*>(self);
+        PostMessageA(s->panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(250, 110));
+        PostMessageA(s->panel, WM_LBUTTONUP, 0, MAKELPARAM(250, 110));
+        s->messenger->postMarker();
+        for (int waited = 0; !s->messenger->markerSeen() && !findShownMenu() && waited < 5000; waited += 10) Sleep(10);
+        Sleep(100);
+        s->menuShown = findShownMenu() != nullptr;
+        if (!s->menuShown) return;
+        MenuDriver menu(MenuDriver::kChoose, 2);  // Load Presets
+        menu.finish();
+        HWND second = nullptr;
+        for (int waited = 0; !second && waited < 5000; waited += 10) {
+            Sleep(10);
+            second = otherShownDialog(kLoadTitle, dialog);
+        }
+        if (!second) return;
+        s->secondDialogShown = true;
+        Sleep(200);
+        SetWindowTextA(GetDlgItem(second, 0x47c), "b.clw");
+        PostMessageA(second, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(second, IDOK)));
+        while (IsWindow(second)) Sleep(10);
+    }
+};
+
+// Sends a host message from the dialog driver's thread; the panel's thread handles it inside the dialog's loop.
+struct MessageInsideTheDialog {
+    HostMessenger* messenger;
+    SentMessage message;
+    static void onShown(void* self, HWND) {
+        auto* m = static_cast<MessageInsideTheDialog*>(self);
+        m->messenger->send(m->message);
+    }
+};
+
+const int32_t kFileA[4] = {14, 150, 12000, 9000};
+const int32_t kFileB[4] = {2, 40, 7500, 13300};
+
+}  // namespace
+
+// While a file dialog runs the panel takes no press: Options cannot open a
+// second dialog over the first, whose result stays its own.
+TEST_F(PanelPresetFileTest, OptionsPressedAgainWhileItsDialogRunsDoesNothing) {
+    for (bool loading : {true, false}) {
+        SCOPED_TRACE(loading ? "Load Presets" : "Save Presets");
+        emptyFolder();
+        ASSERT_TRUE(writeFileBytes(folder + "a.clw", presetImage(kSignature, kFileA)));
+        ASSERT_TRUE(writeFileBytes(folder + "b.clw", presetImage(kSignature, kFileB)));
+        show(0, paramSet(0, 20, 60, 8000, 11000), paramSet(0, 20, 60, 8000, 11000));
+        HostMessenger messenger(*host);
+        SecondOptionsPress second = {panelWindow, &messenger};
+        {
+            MenuDriver menu(MenuDriver::kChoose, loading ? 2 : 3);  // from the Options menu
+            FileDialogDriver driver(loading ? kLoadTitle : kSaveTitle, FileDialogDriver::kConfirm,
+                                    loading ? "a.clw" : "saved.clw", -1, SecondOptionsPress::onShown, &second);
+            click(250, 110);
+            menu.finish();
+            EXPECT_TRUE(driver.finish().shown);
+        }
+        EXPECT_FALSE(second.menuShown);
+        EXPECT_FALSE(second.secondDialogShown);
+        const ParamSet expected = loading ? paramSet(0, 14, 150, 12000, 9000) : paramSet(0, 20, 60, 8000, 11000);
+        EXPECT_TRUE(liveParams[0] == expected);
+        EXPECT_TRUE(storedParams[0] == expected);
+        if (!loading) EXPECT_EQ(wordAt(fileBytes(folder + "saved.clw"), 32), 20);
+        EXPECT_TRUE(host->notifications().empty());
+    }
+}
+
+// The host's messages handled inside the dialog's loop: the command stays on
+// the assignment it was chosen for, loads or saves nothing for one the host
+// freed, and redraws only a panel that still shows it.
+TEST_F(PanelPresetFileTest, HostMessagesInsideTheDialogLeaveTheCommandOnItsAssignment) {
+    const ParamSet of0 = paramSet(1, 20, 60, 8000, 11000);
+    const ParamSet of1 = paramSet(0, 3, 40, 6000, 17000);
+    const ParamSet loaded = paramSet(1, 14, 150, 12000, 9000);  // file A with assignment 0's own bypass
+    const ParamSet defaults = paramSet(0, 12, 100, 10000, 10000);
+    const struct {
+        const char* name;
+        SentMessage message;
+        bool acted;       // loaded into, or saved from, assignment 0
+        bool shows1;      // the panel shows assignment 1 afterwards
+        bool panelOpen;
+    } cases[] = {
+        {"message 9 on the assignment", {kMsgRemove, 0, 0, 0}, false, false, false},
+        {"message 9 on another assignment", {kMsgRemove, 1, 0, 0}, true, false, false},
+        {"message 7", {kMsgClosePanel, 0, 0, 0}, true, false, false},
+        {"message 15 for strip 1", {kMsgSelectTrack, routeOfStrip(1), 0, 0}, true, true, true},
+        {"message 6 on assignment 1", {kMsgOpenPanel, 1, routeOfStrip(1), 0}, true, true, true},
+    };
+    HostMessenger messenger(*host);
+    for (const auto& c : cases) {
+        for (bool loading : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (loading ? ", Load" : ", Save"));
+            emptyFolder();
+            ASSERT_TRUE(writeFileBytes(folder + "a.clw", presetImage(kSignature, kFileA)));
+            if (!inUse[0]) host->send(kMsgAssign, kPanelHostTag, routeOfStrip(0));
+            if (!inUse[1]) host->send(kMsgAssign, kPanelHostTag, routeOfStrip(1));
+            host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
+            liveParams[1] = storedParams[1] = of1;
+            show(0, of0, of0);
+            MessageInsideTheDialog inside = {&messenger, c.message};
+            FileDialogDriver driver(loading ? kLoadTitle : kSaveTitle, FileDialogDriver::kConfirm,
+                                    loading ? "a.clw" : "saved.clw", -1, MessageInsideTheDialog::onShown, &inside);
+            loading ? loadPresetFile() : savePresetFile();
+            ASSERT_TRUE(driver.finish().shown);
+
+            const bool removed0 = c.message.code == kMsgRemove && c.message.argA == 0;
+            const ParamSet expected0 = removed0 ? defaults : loading && c.acted ? loaded : of0;
+            EXPECT_TRUE(liveParams[0] == expected0);
+            EXPECT_TRUE(storedParams[0] == expected0);
+            if (loading && c.acted)
+                expectFullConfiguration(0, loaded);
+            else if (loading)
+                EXPECT_TRUE(engineCalls().empty());
+            if (!loading) EXPECT_EQ(std::filesystem::exists(folder + "saved.clw"), c.acted);
+            if (!loading && c.acted) EXPECT_EQ(wordAt(fileBytes(folder + "saved.clw"), 44), 11000);
+            if (c.message.code != kMsgRemove || c.message.argA != 1) EXPECT_TRUE(liveParams[1] == of1);
+            EXPECT_EQ(panelWindow != nullptr, c.panelOpen);
+            if (c.shows1) {
+                EXPECT_TRUE(panelShows(1));
+                const HFONT font = reinterpret_cast<HFONT>(static_cast<uintptr_t>(host->block().hostFont));
+                EXPECT_EQ(firstDifference(captureWindow(panelWindow),
+                                          expectedPanel(GetModuleHandleA(nullptr), font, {shownSettings(of1), false, "In 03"})),
+                          "");
+            }
+            expectPlace(folder, loading ? "a.clw" : "saved.clw");
+        }
+    }
+}
+
+// Message 1 inside the dialog: the module is shut down when the dialog
+// returns, and the command does nothing more.
+TEST_F(PanelPresetFileTest, ShutdownInsideTheDialogEndsTheCommand) {
+    ASSERT_TRUE(writeFileBytes(folder + "a.clw", presetImage(kSignature, kFileA)));
+    show(0, paramSet(0, 20, 60, 8000, 11000), paramSet(0, 20, 60, 8000, 11000));
+    HostMessenger messenger(*host);
+    MessageInsideTheDialog inside = {&messenger, {kMsgShutdown, 0, 0, 0}};
+    FileDialogDriver driver(kLoadTitle, FileDialogDriver::kConfirm, "a.clw", -1, MessageInsideTheDialog::onShown,
+                            &inside);
+    loadPresetFile();
+    ASSERT_TRUE(driver.finish().shown);
+    EXPECT_EQ(presetBuffer, nullptr);
+    EXPECT_EQ(panelWindow, nullptr);
+    EXPECT_TRUE(liveParams[0] == paramSet(0, 20, 60, 8000, 11000));
+    EXPECT_TRUE(engineCalls().empty());
 }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# ./run demo's work into a folder of its own: the renders, the panel's
+# photograph and the spectrograms; the two that the README shows are the
+# ones it draws, pixel for pixel. Runs under scripts/with-wine on a display;
+# it shows the panel.
+set -uo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+source "$(dirname "$0")/checks.sh"
+
+"$here/scripts/demo.sh" "$work/demo" >"$work/log" 2>&1
+check "the demo runs" test $? = 0
+for name in input tempo_75 tempo_150 semitones_-5 semitones_+7 speed_125; do
+  check "$name.wav has its spectrogram" test -s "$work/demo/$name.png"
+done
+same_pixels() {  # PNG PNG
+  /usr/bin/python3 -c 'import sys; from PIL import Image, ImageChops
+a, b = (Image.open(p).convert("RGB") for p in sys.argv[1:3])
+sys.exit(0 if a.size == b.size and ImageChops.difference(a, b).getbbox() is None else 1)' "$1" "$2"
+}
+for name in input semitones_+7; do
+  check "docs/demo-$name.png is what the demo draws (to redraw: ./run demo; cp build/demo/$name.png docs/demo-$name.png)" \
+    same_pixels "$here/docs/demo-$name.png" "$work/demo/$name.png"
+done
+[ $failed = 0 ] || cat "$work/log"
+
+finish_checks

@@ -1,0 +1,306 @@
+// Hosts that answer back: a host re-targets or closes the panel inside its
+// answer to code 23, or sends a message that the panel's thread handles while
+// it waits for a release or holds a drag. Every edit stays on the assignment
+// it began on. Suites named Panel* hold the display.
+#include <functional>
+
+#include "fxhost/menudriver.h"
+#include "panel/editing.h"
+#include "panel/tracking.h"
+#include "tests/support/filedialogdriver.h"
+#include "whitebox/paneledit.h"
+
+namespace {
+
+// Speed: its right edge at x 107, rows 48 to 66, the middle at 57.
+constexpr POINT kSpeedUp = {100, 50};
+constexpr int32_t kSpeedMiddle = 57;
+constexpr POINT kSemitonesUp = {100, 101};
+constexpr POINT kTempoUp = {180, 50};
+
+const SentMessage kShowStrip1 = {kMsgSelectTrack, 2, 0, 0};  // route of strip 1
+const SentMessage kOpenOn1 = {kMsgOpenPanel, 1, 2, 0};
+const SentMessage kShowStrip0 = {kMsgSelectTrack, 1, 0, 0};
+const SentMessage kOpenOn0 = {kMsgOpenPanel, 0, 1, 0};
+const SentMessage kClose = {kMsgClosePanel, 0, 0, 0};
+const SentMessage kRemove0 = {kMsgRemove, 0, 0, 0};
+const SentMessage kRemove1 = {kMsgRemove, 1, 0, 0};
+
+// The release wait's clock stands still until the host's message has been
+// handled (and the release posted): however slow the machine, the wait is
+// still running when the message comes.
+volatile LONG clockHeld;
+DWORD heldAt;
+DWORD WINAPI heldClock() { return clockHeld ? heldAt : GetTickCount(); }
+void holdTheClock() {
+    heldAt = GetTickCount();
+    InterlockedExchange(&clockHeld, 1);
+}
+void letTheClockRun() {
+    Sleep(50);  // the wait's next turns take the release first
+    InterlockedExchange(&clockHeld, 0);
+}
+
+const ParamSet kValuesOf0 = {0, 20, 150, 10000, 10000};
+const ParamSet kValuesOf1 = {1, 3, 40, 6000, 17000};
+const ParamSet kDefaults = {0, 12, 100, 10000, 10000};
+
+class PanelHostAnswersTest : public PanelEditTest {
+protected:
+    void SetUp() override {
+        PanelEditTest::SetUp();
+        answer.host = host.get();
+        host->setNotificationHandler(HostAnswer::onNotification, &answer);
+        prepare();
+    }
+    void TearDown() override {
+        host->setNotificationHandler(nullptr, nullptr);
+        editTickCount = GetTickCount;
+        ClipCursor(nullptr);
+        PanelEditTest::TearDown();
+    }
+    // Both assignments in use with values of their own, the panel open on 0, nothing recorded.
+    void prepare() {
+        if (!inUse[0]) host->send(kMsgAssign, kPanelHostTag, routeOfStrip(0));
+        if (!inUse[1]) host->send(kMsgAssign, kPanelHostTag, routeOfStrip(1));
+        host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
+        host->block().automationOn = 0;
+        for (int32_t a : {0, 1}) liveParams[a] = storedParams[a] = a == 0 ? kValuesOf0 : kValuesOf1;
+        editField = 0;
+        repaint();
+        host->pump();
+        answer.armed = false;
+        clearEngineCalls();
+        host->clearRecords();
+    }
+    static bool clipIsFree() {
+        RECT r;
+        GetClipCursor(&r);
+        return r.left == 0 && r.top == 0 && r.right == GetSystemMetrics(SM_CXSCREEN) &&
+               r.bottom == GetSystemMetrics(SM_CYSCREEN);
+    }
+    void holdAt(int32_t offset, DWORD milliseconds) {
+        const POINT p = onScreen(speedRect.right, kSpeedMiddle + offset);
+        SetCursorPos(p.x, p.y);
+        host->pump(milliseconds);
+    }
+    void releaseButton() {
+        PostMessageA(panelWindow ? panelWindow : host->window(), WM_LBUTTONUP, 0, 0);
+        host->pump(100);
+    }
+    // Notifications of `code` from the `from`th on.
+    int count(int32_t code, size_t from = 0) {
+        const std::vector<Notification> notes = host->notifications();
+        int n = 0;
+        for (size_t k = from; k < notes.size(); ++k) n += notes[k].code == code;
+        return n;
+    }
+    // Every code 100 event names assignment 0, on strip 0's route.
+    void expectEventsOfAssignment0Only() {
+        for (const Notification& note : host->notifications()) {
+            if (note.code != kNotifyAutomationEvent) continue;
+            EXPECT_EQ(note.event.assignment, 0);
+            EXPECT_EQ(note.event.routeId, routeOfStrip(0));
+        }
+    }
+    std::string pictureOf1() {
+        const HFONT font = reinterpret_cast<HFONT>(static_cast<uintptr_t>(host->block().hostFont));
+        return firstDifference(captureWindow(panelWindow),
+                               expectedPanel(GetModuleHandleA(nullptr), font, {shownSettings(liveParams[1]), false, "In 03"}));
+    }
+    HostAnswer answer;
+};
+
+}  // namespace
+
+// The host answers the edit's code 23 by showing another assignment: the edit
+// is stored on (or reported for) the assignment it began on, the other keeps
+// its values and the panel draws them.
+TEST_F(PanelHostAnswersTest, EditStaysOnItsAssignmentWhenCode23IsAnsweredWithARetarget) {
+    struct Edit {
+        const char* name;
+        int32_t field, after;
+        std::function<void()> run;
+    };
+    const Edit edits[] = {
+        {"click on Tempo's up arrow", kParamTempo, 10001, [&] { click(kTempoUp.x, kTempoUp.y); }},
+        {"wheel up over Cents", kParamCents, 151, [&] { wheel(130, 108, 120, false); }},
+        {"Tempo 75 from the value list", kParamTempo, 7500,
+         [&] {
+             MenuDriver driver(MenuDriver::kChoose, 25);
+             press(130, 57);
+         }},
+        {"a drag step on Speed", kParamSpeed, 10004,
+         [&] {
+             press(kSpeedUp.x, kSpeedUp.y);
+             holdAt(-9, 1000);  // the first step's answer ends the drag: no second step
+             releaseButton();
+         }},
+        {"a reset during a drag on Semitones", kParamSemitones, 12,
+         [&] {
+             press(kSemitonesUp.x, kSemitonesUp.y);  // held at the middle: no step
+             PostMessageA(panelWindow, WM_RBUTTONDOWN, MK_RBUTTON | MK_LBUTTON, MAKELPARAM(107, 108));
+             host->pump(100);
+             releaseButton();
+         }},
+    };
+    const struct {
+        const char* name;
+        SentMessage message;
+    } answers[] = {{"message 15 for strip 1", kShowStrip1}, {"message 6 on assignment 1", kOpenOn1}};
+    for (const Edit& e : edits) {
+        for (const auto& a : answers) {
+            for (int32_t recording : {0, 1}) {
+                SCOPED_TRACE(std::string(e.name) + ", answered with " + a.name + (recording ? ", recording" : ""));
+                prepare();
+                host->block().automationOn = recording;
+                answer.arm(a.message);
+                e.run();
+                EXPECT_FALSE(answer.armed);
+                EXPECT_TRUE(panelShows(1));
+                EXPECT_EQ(dragging, 0);
+                EXPECT_TRUE(clipIsFree());
+                EXPECT_EQ(paramField(liveParams[0], e.field), e.after);
+                const int32_t storedOf0 = recording ? paramField(kValuesOf0, e.field) : e.after;
+                EXPECT_EQ(paramField(storedParams[0], e.field), storedOf0);
+                EXPECT_TRUE(liveParams[1] == kValuesOf1);
+                EXPECT_TRUE(storedParams[1] == kValuesOf1);
+                for (const EngineCall& call : engineCalls()) EXPECT_EQ(call.engine, 0);
+                expectEventsOfAssignment0Only();
+                EXPECT_EQ(count(kNotifyAutomationEvent), recording);
+                EXPECT_EQ(pictureOf1(), "");
+            }
+        }
+    }
+}
+
+// The host closes, removes or re-targets the panel while its thread waits
+// for the release: the press neither clicks nor drags, and the cursor is free.
+TEST_F(PanelHostAnswersTest, HostMessageDuringTheReleaseWaitEndsThePress) {
+    const struct {
+        const char* name;
+        SentMessage message;
+        bool panelOpen;
+        ParamSet of0;
+    } cases[] = {
+        {"message 7", kClose, false, kValuesOf0},
+        {"message 9 on the pressed assignment", kRemove0, false, kDefaults},
+        {"message 9 on another assignment", kRemove1, false, kValuesOf0},
+        {"message 15 for strip 1", kShowStrip1, true, kValuesOf0},
+        {"message 6 on assignment 1", kOpenOn1, true, kValuesOf0},
+    };
+    HostMessenger messenger(*host);
+    editTickCount = heldClock;
+    for (const auto& c : cases) {
+        for (bool released : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (released ? ", then the release" : ", the button held"));
+            prepare();
+            holdTheClock();
+            messenger.sendWhen([] { return editField != 0; }, c.message, released, letTheClockRun);
+            press(kSpeedUp.x, kSpeedUp.y);
+            EXPECT_TRUE(messenger.finish());
+            host->pump(300);
+            EXPECT_EQ(dragging, 0);
+            EXPECT_TRUE(clipIsFree());
+            EXPECT_EQ(panelWindow != nullptr, c.panelOpen);
+            EXPECT_TRUE(liveParams[0] == c.of0);
+            EXPECT_TRUE(storedParams[0] == c.of0);
+            if (c.message.argA != 1 || c.message.code != kMsgRemove) {
+                EXPECT_TRUE(liveParams[1] == kValuesOf1);
+                EXPECT_TRUE(storedParams[1] == kValuesOf1);
+            }
+            EXPECT_TRUE(engineCalls().empty());
+            EXPECT_EQ(count(kNotifyParamChanged), 0);
+            ClipCursor(nullptr);
+        }
+    }
+}
+
+// A message of the host between the drag's steps: a re-target or a close ends
+// the drag as a release would (clip free, arrow cursor, one code 23); the
+// value reached stays on the dragged assignment and later steps change nothing.
+TEST_F(PanelHostAnswersTest, DragEndsWhenTheHostRetargetsOrClosesThePanel) {
+    const struct {
+        const char* name;
+        SentMessage message;
+        bool recording;
+        bool ends;
+        bool removesDragged;
+    } cases[] = {
+        {"message 15 for strip 1", kShowStrip1, false, true, false},
+        {"message 15 for strip 1, recording", kShowStrip1, true, true, false},
+        {"message 6 on assignment 1", kOpenOn1, false, true, false},
+        {"message 7", kClose, false, true, false},
+        {"message 7, recording", kClose, true, true, false},
+        {"message 9 on another assignment", kRemove1, false, true, false},
+        {"message 9 on the dragged assignment", kRemove0, false, true, true},
+        {"message 15 for the strip shown", kShowStrip0, false, false, false},
+        {"message 6 on the assignment shown", kOpenOn0, false, false, false},
+    };
+    const HCURSOR arrow = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        host->block().automationOn = c.recording ? 1 : 0;
+        press(kSpeedUp.x, kSpeedUp.y);
+        ASSERT_EQ(dragging, 1);
+        holdAt(-9, 600);
+        const int32_t reached = liveParams[0].speed;
+        ASSERT_GT(reached, 10000);
+        const size_t sentAt = host->notifications().size();
+        sendToModule(*host, c.message);
+        if (!c.ends) {
+            EXPECT_EQ(dragging, 1);
+            holdAt(-9, 600);
+            releaseButton();
+            EXPECT_GT(liveParams[0].speed, reached);
+            EXPECT_TRUE(clipIsFree());
+            continue;
+        }
+        EXPECT_EQ(dragging, 0);
+        EXPECT_TRUE(clipIsFree());
+        EXPECT_EQ(GetCursor(), arrow);
+        EXPECT_EQ(count(kNotifyParamChanged, sentAt), 1);
+        holdAt(-9, 400);
+        releaseButton();
+        EXPECT_EQ(count(kNotifyParamChanged, sentAt), 1);  // no step after the end, nothing at the release
+        const int32_t kept = c.removesDragged ? kDefaults.speed : reached;
+        EXPECT_EQ(liveParams[0].speed, kept);
+        EXPECT_EQ(storedParams[0].speed, c.recording ? kValuesOf0.speed : kept);
+        if (c.message.code != kMsgRemove || c.message.argA != 1) {
+            EXPECT_TRUE(liveParams[1] == kValuesOf1);
+            EXPECT_TRUE(storedParams[1] == kValuesOf1);
+        }
+        expectEventsOfAssignment0Only();
+        for (const EngineCall& call : engineCalls()) EXPECT_EQ(call.engine, 0);
+    }
+}
+
+// The host switches the panel while the Options menu is shown: the command
+// chosen in it was meant for the assignment shown before, and does nothing.
+TEST_F(PanelHostAnswersTest, OptionsCommandChosenAfterTheHostSwitchedThePanelDoesNothing) {
+    HostMessenger messenger(*host);
+    struct Switch {
+        HostMessenger* messenger;
+        static void onShown(void* self) { static_cast<Switch*>(self)->messenger->send(kShowStrip1); }
+    } onMenu = {&messenger};
+    MenuDriver menu(MenuDriver::kChoose, 2, {}, Switch::onShown, &onMenu);  // Load Presets
+    FileDialogDriver dialog("Load PlugIn Preset", FileDialogDriver::kCancel);
+    click(250, 110);
+    menu.finish();
+    EXPECT_TRUE(menu.shown);
+    EXPECT_TRUE(panelShows(1));
+    EXPECT_FALSE(dialog.finish().shown);
+}
+
+// The host closes the panel in its answer to code 26 after the track menu:
+// the strip chosen in it does not open the panel again.
+TEST_F(PanelHostAnswersTest, TrackChosenAfterTheHostClosedThePanelOpensNothing) {
+    answer.arm(kClose, kNotifyPopupClosed);
+    MenuDriver menu(MenuDriver::kChoose, 1);  // strip 1
+    click(trackLinkRect.left + 4, trackLinkRect.top + 10);
+    menu.finish();
+    EXPECT_TRUE(menu.shown);
+    EXPECT_FALSE(answer.armed);
+    EXPECT_EQ(panelWindow, nullptr);
+}
