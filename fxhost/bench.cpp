@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "host/messages.h"
 #include "fxhost/clock.h"
@@ -17,25 +18,55 @@
 namespace {
 constexpr int32_t kBlockFrames = 4096;
 
+// Assignment a runs settings[a % settings.size()].
 struct BenchCase {
     const char* name;
-    PluginSettings settings;
+    std::vector<PluginSettings> settings;
 };
 
-PluginSettings with(int32_t semitones, int32_t tempo, int32_t speed) {
+PluginSettings with(int32_t semitones, int32_t tempo, int32_t speed, int32_t cents = 100) {
     PluginSettings s;
     s.semitones = semitones;
     s.tempo = tempo;
     s.speed = speed;
+    s.cents = cents;
     return s;
 }
 
 const BenchCase kCases[] = {
-    {"tempo 150", with(12, 15000, 10000)},
-    {"tempo 50", with(12, 5000, 10000)},
-    {"+3 semitones", with(15, 10000, 10000)},
-    {"speed 125", with(12, 10000, 12500)},
+    {"tempo 150", {with(12, 15000, 10000)}},
+    {"tempo 50", {with(12, 5000, 10000)}},
+    {"tempo 100", {with(12, 10000, 10000)}},
+    {"tempo 200", {with(12, 20000, 10000)}},
+    {"+3 semitones", {with(15, 10000, 10000)}},
+    {"+12 semitones", {with(24, 10000, 10000)}},
+    {"-12 semitones", {with(0, 10000, 10000)}},
+    {"speed 125", {with(12, 10000, 12500)}},
+    {"speed 50", {with(12, 10000, 5000)}},
+    {"speed 200", {with(12, 10000, 20000)}},
+    // All three at once, and with 16 assignments a different mix on each in turn.
+    {"mixed",
+     {with(7, 15000, 8000, 130), with(17, 7500, 12500, 60), with(12, 20000, 5000), with(0, 5000, 20000, 150)}},
 };
+
+}  // namespace
+
+double holdPairMicroseconds() {
+    constexpr int kPairs = 4000;
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "MYMUTEX");
+    WaitForSingleObject(mutex, INFINITE);  // the first pays for the setting up
+    ReleaseMutex(mutex);
+    const double t0 = secondsNow();
+    for (int k = 0; k < kPairs; ++k) {
+        WaitForSingleObject(mutex, INFINITE);
+        ReleaseMutex(mutex);
+    }
+    const double seconds = secondsNow() - t0;
+    CloseHandle(mutex);
+    return seconds / kPairs * 1e6;
+}
+
+namespace {
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -52,7 +83,7 @@ struct Row {
 // a host's audio thread feeds its tracks; the two sides alternate which goes
 // first from block to block.
 bool benchCase(const std::string& plugin, const std::vector<int32_t>& recording, int32_t sampleRate,
-               int repetitions, int assignments, const PluginSettings& settings, Row& row) {
+               int repetitions, int assignments, const std::vector<PluginSettings>& settings, Row& row) {
     FxHostOptions options;
     options.sampleRate = sampleRate;
     FxHost host(options);
@@ -60,9 +91,10 @@ bool benchCase(const std::string& plugin, const std::vector<int32_t>& recording,
     host.init();
     std::vector<std::unique_ptr<RawEngine>> raw;
     for (int a = 0; a < assignments; ++a) {
-        startAssignment(host, 100 + a, settings);
+        const PluginSettings& own = settings[static_cast<size_t>(a) % settings.size()];
+        startAssignment(host, 100 + a, own);
         raw.push_back(std::make_unique<RawEngine>());
-        raw.back()->start(sampleRate, settings);
+        raw.back()->start(sampleRate, own);
     }
 
     std::vector<int32_t> pluginBuffer(kHostBufferBytes / 4), rawBuffer(kHostBufferBytes / 4);
@@ -115,6 +147,7 @@ bool benchCase(const std::string& plugin, const std::vector<int32_t>& recording,
 
 bool runBenchmark(const std::string& plugin, const std::vector<int32_t>& recording, int32_t sampleRate,
                   int repetitions) {
+    printf("one MYMUTEX wait and release: %.1f us\n", holdPairMicroseconds());
     printf("%-14s %11s %14s %14s %8s %9s %9s\n", "case", "assignments", "plug-in fps", "raw fps", "ratio",
            "realtime", "identical");
     bool allIdentical = true;

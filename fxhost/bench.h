@@ -8,3 +8,7 @@
 // process; prints a table and returns false if any output differed.
 bool runBenchmark(const std::string& plugin, const std::vector<int32_t>& recording, int32_t sampleRate,
                   int repetitions);
+
+// Microseconds for one uncontended wait for and release of "MYMUTEX" here:
+// under Wine a round trip to the server each.
+double holdPairMicroseconds();

@@ -27,11 +27,12 @@ int usage() {
             "                                                       the host protocol checked: life cycle, audio, a\n"
             "                                                       soak, state and fuzzing; a table and N passed, N failed\n"
             "       fxhost render IN OUT [options] [--bits 16|24|32] [--input-frames N] [--plugin DLL]\n"
-            "                                                       IN and OUT each a WAV file (by the name's .wav)\n"
+            "                    [--times]                          IN and OUT each a WAV file (by the name's .wav)\n"
             "                                                       or raw little-endian stereo 32-bit frames;\n"
             "                                                       --bits: OUT's depth (a WAV's: IN's, 32 for\n"
             "                                                       float or raw); --input-frames: IN's length,\n"
-            "                                                       for the progress line, when IN is a pipe\n"
+            "                                                       for the progress line, when IN is a pipe;\n"
+            "                                                       --times: where the time went\n"
             "       fxhost render --check [options]                 validate the options only\n"
             "       fxhost measure IN OUT [options]                 durations, expected and measured duration ratio\n"
             "                                                       and pitch shift of a rendering with those options\n"
@@ -115,6 +116,16 @@ int validate(int argc, char** argv) {
     return runValidation(options);
 }
 
+// fxhost render --times: where the time went, for scripts/bench-render.sh.
+void printRenderTimes(const RenderCounts& counts) {
+    const double conversions = conversionSeconds(counts.framesIn, counts.framesOut);
+    const double holds = counts.buffers * holdPairMicroseconds() * 1e-6;
+    printf("times: reading %.3f s, FxProcessBuffer %.3f s for %lld buffers (of which conversions %.3f s, "
+           "mutex holds %.3f s), writing %.3f s, drain %.3f s\n",
+           counts.reading, counts.processing, static_cast<long long>(counts.buffers), conversions, holds,
+           counts.writing, counts.draining);
+}
+
 bool hasOption(int argc, char** argv, int first, const char* name) {
     for (int k = first; k < argc; ++k)
         if (strcmp(argv[k], name) == 0) return true;
@@ -143,6 +154,7 @@ int openRenderFiles(const std::string& inPath, const std::string& outPath, long 
 
 int render(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
+    const bool times = takeFlag(argc, argv, "--times");
     const std::string bitsText = takeOption(argc, argv, "--bits", "");
     const std::string lengthText = takeOption(argc, argv, "--input-frames", "");
     const bool checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
@@ -175,6 +187,7 @@ int render(int argc, char** argv) {
            static_cast<long long>(counts.framesOut),
            counts.framesIn ? static_cast<double>(counts.framesOut) / counts.framesIn : 0.0,
            options.settings.bypass ? 1.0 : options.settings.durationRatio());
+    if (times) printRenderTimes(counts);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/fxhostblock.h"
 #include "fxhost/settingsfile.h"
 
 const char kRenderOptionsHelp[] =
@@ -12,7 +13,8 @@ const char kRenderOptionsHelp[] =
     "  --semitones N   pitch shift in semitones, -12 to 12 (default 0)\n"
     "  --cents N       pitch shift in cents, -100 to 100 (default 0)\n"
     "  --bypass        pass the audio through unprocessed\n"
-    "  --block N       frames per host buffer, 1 to 20480 (default 4096)\n"
+    "  --block N       frames per host buffer, 1 to 20480 (default: 20480, or fewer so that\n"
+    "                  the output of one fits 20480 frames)\n"
     "  --settings FILE a saved one-assignment settings block (64 bytes, as fxhost panel --save-settings\n"
     "                  writes it) in place of the five options above\n"
     "  --preset FILE   a preset file (48 bytes, as the panel's Save Presets writes it) in place of the\n"
@@ -21,6 +23,15 @@ const char kRenderOptionsHelp[] =
 
 double PluginSettings::pitchShift() const {
     return (semitones - 12) + (cents - 100) / 100.0 + 12.0 * std::log2(speed / 10000.0);
+}
+
+int32_t RenderOptions::framesPerBuffer() const {
+    constexpr int64_t kMostFrames = kHostBufferBytes / 8;
+    if (blockFrames > 0) return blockFrames;
+    if (settings.bypass) return kMostFrames;
+    // 20480 / (1e8 / (tempo × speed)), in integers so that the floor is exact.
+    const int64_t fitting = kMostFrames * settings.tempo * settings.speed / 100000000;
+    return static_cast<int32_t>(fitting < kMostFrames ? fitting : kMostFrames);
 }
 
 namespace {

@@ -21,13 +21,18 @@ constexpr int32_t kLowestHostRate = 8000, kHighestHostRate = 192000;
 
 struct RenderOptions {
     PluginSettings settings;
-    int32_t blockFrames = 4096;
+    int32_t blockFrames = 0;  // --block; 0 when not given
     int32_t sampleRate = 44100;
     // From --settings FILE or --preset FILE: the one-assignment block that
     // message 10 restores in place of the parameter options (`settings` then
     // shows its values), and what to call it when the plug-in refuses it.
     std::vector<uint8_t> settingsBlock;
     std::string blockSource = "the settings block";
+
+    // Frames per host buffer: --block, or else the most whose output too fits
+    // the plug-in's work buffer, so that each buffer takes one hold of its mutex:
+    // min(20480, floor(20480 / duration ratio)).
+    int32_t framesPerBuffer() const;
 };
 
 // Parses --tempo --speed --semitones --cents --bypass --block --rate,

@@ -1,10 +1,19 @@
 #include "fxhost/render.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "host/messages.h"
+#include "host/samples.h"
 #include "fxhost/audiofile.h"
+#include "fxhost/clock.h"
 #include "fxhost/fxhost.h"
 #include "fxhost/progress.h"
 #include "fxhost/settingsfile.h"
@@ -14,9 +23,70 @@ constexpr int32_t kHostTag = 4;
 constexpr int32_t kRoute = 1;
 constexpr int32_t kFrameBytes = 8;
 
+using Chunk = std::vector<int32_t>;
+
+// Chunks of frames handed from one thread to another, at most `capacity`
+// waiting; an empty chunk ends the stream.
+class ChunkQueue {
+public:
+    explicit ChunkQueue(size_t capacity) : capacity_(capacity) {}
+
+    void push(Chunk chunk) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return chunks_.size() < capacity_; });
+        chunks_.push_back(std::move(chunk));
+        changed_.notify_all();
+    }
+
+    Chunk pop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !chunks_.empty(); });
+        Chunk chunk = std::move(chunks_.front());
+        chunks_.pop_front();
+        changed_.notify_all();
+        return chunk;
+    }
+
+private:
+    const size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Chunk> chunks_;
+};
+
+// Input is read and output written on threads of their own: a pipe holds
+// 64 KiB, so in one loop the decoder at the other end of it would wait while
+// the plug-in processes, and the plug-in while it decodes or encodes.
+constexpr size_t kReadAheadFrames = 81920;  // per chunk, in whole buffers
+constexpr size_t kChunksAhead = 8;
+
+// Chunks of whole buffers but the last, so that the plug-in gets the buffers
+// a plain read loop would give it.
+void readChunks(FrameReader& in, size_t chunkFrames, ChunkQueue& queue, const std::atomic<bool>& stop) {
+    for (bool more = true; more && !stop;) {
+        Chunk chunk(2 * chunkFrames);
+        size_t frames = 0;
+        for (size_t got = 1; frames < chunkFrames && got > 0; frames += got)
+            got = in.read(chunk.data() + 2 * frames, chunkFrames - frames);
+        more = frames == chunkFrames;
+        chunk.resize(2 * frames);
+        if (frames > 0) queue.push(std::move(chunk));
+    }
+    queue.push(Chunk());
+}
+
 bool writeFrames(FrameWriter& out, const int32_t* buffer, int32_t bytes, RenderCounts& counts) {
+    const double t0 = secondsNow();
     counts.framesOut += bytes / kFrameBytes;
-    return out.write(buffer, static_cast<size_t>(bytes / kFrameBytes));
+    const bool written = out.write(buffer, static_cast<size_t>(bytes / kFrameBytes));
+    counts.writing += secondsNow() - t0;
+    return written;
+}
+
+// After a failed write the rest is taken without writing.
+void writeChunks(FrameWriter& out, ChunkQueue& queue, RenderCounts& counts, std::atomic<bool>& failed) {
+    for (Chunk chunk; !(chunk = queue.pop()).empty();)
+        if (!failed && !writeFrames(out, chunk.data(), static_cast<int32_t>(chunk.size() * 4), counts)) failed = true;
 }
 }  // namespace
 
@@ -77,22 +147,48 @@ bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, 
         return false;
     }
 
+    const size_t framesPerBuffer = static_cast<size_t>(options.framesPerBuffer());
+    const size_t chunkFrames = framesPerBuffer * ((kReadAheadFrames + framesPerBuffer - 1) / framesPerBuffer);
+    ChunkQueue input(kChunksAhead), output(kChunksAhead);
+    std::atomic<bool> stop(false), failed(false);
+    std::thread reader(readChunks, std::ref(in), chunkFrames, std::ref(input), std::cref(stop));
+    std::thread writer(writeChunks, std::ref(out), std::ref(output), std::ref(counts), std::ref(failed));
     std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
-    bool written = true;
-    size_t frames;
-    while (written && (frames = in.read(buffer.data(), static_cast<size_t>(options.blockFrames))) > 0) {
-        counts.framesIn += static_cast<int64_t>(frames);
-        const int32_t bytes = host.process(assignment, buffer.data(), static_cast<int32_t>(frames) * kFrameBytes);
-        written = writeFrames(out, buffer.data(), bytes, counts);
+    for (;;) {
+        const double t0 = secondsNow();
+        const Chunk chunk = input.pop();
+        counts.reading += secondsNow() - t0;
+        if (chunk.empty()) break;
+        if (failed) {
+            stop = true;  // the rest is taken and dropped, so that the reader can end
+            continue;
+        }
+        Chunk processed;
+        for (size_t at = 0; at < chunk.size() / 2; at += framesPerBuffer) {
+            const size_t frames = std::min(framesPerBuffer, chunk.size() / 2 - at);
+            memcpy(buffer.data(), chunk.data() + 2 * at, frames * kFrameBytes);
+            counts.framesIn += static_cast<int64_t>(frames);
+            ++counts.buffers;
+            const double t1 = secondsNow();
+            const int32_t bytes = host.process(assignment, buffer.data(), static_cast<int32_t>(frames) * kFrameBytes);
+            counts.processing += secondsNow() - t1;
+            processed.insert(processed.end(), buffer.begin(), buffer.begin() + bytes / 4);
+        }
+        if (!processed.empty()) output.push(std::move(processed));
         if (progress) progress->update(counts.framesIn);
     }
-    if (written) {
-        const std::vector<int32_t> tail = stopAndDrain(host, assignment);
-        written = writeFrames(out, tail.data(), static_cast<int32_t>(tail.size() * 4), counts);
+    reader.join();
+    if (!failed) {
+        const double t0 = secondsNow();
+        Chunk tail = stopAndDrain(host, assignment);
+        counts.draining = secondsNow() - t0;
+        if (!tail.empty()) output.push(std::move(tail));
     }
+    output.push(Chunk());
+    writer.join();
     host.shutdown();
     if (progress) progress->finish();
-    if (!out.close() || !written) {
+    if (!out.close() || failed) {
         error = out.error().empty() ? "cannot write " + out.path() : out.error();
         return false;
     }
@@ -109,4 +205,16 @@ bool renderFile(const std::string& plugin, const std::string& inPath, const std:
         return false;
     }
     return renderFrames(plugin, in, out, options, counts, error);
+}
+
+double conversionSeconds(int64_t framesIn, int64_t framesOut) {
+    constexpr int32_t kPiece = kHostBufferBytes / kFrameBytes;
+    std::vector<int32_t> samples(2 * kPiece, 1 << 20);
+    std::vector<float> floats(2 * kPiece);
+    const double t0 = secondsNow();
+    for (int64_t done = 0; done < framesIn; done += kPiece)
+        samplesToFloats(samples.data(), floats.data(), 2 * static_cast<int32_t>(std::min<int64_t>(kPiece, framesIn - done)));
+    for (int64_t done = 0; done < framesOut; done += kPiece)
+        floatsToSamples(floats.data(), samples.data(), 2 * static_cast<int32_t>(std::min<int64_t>(kPiece, framesOut - done)));
+    return secondsNow() - t0;
 }

@@ -26,7 +26,15 @@ std::vector<int32_t> stopAndDrain(FxHost& host, int32_t assignment);
 struct RenderCounts {
     int64_t framesIn = 0;
     int64_t framesOut = 0;
+    int64_t buffers = 0;
+    // Where the time went, in seconds: waiting for input, in FxProcessBuffer,
+    // writing output, and the drain after message 3.
+    double reading = 0, processing = 0, writing = 0, draining = 0;
 };
+
+// Seconds that the audio path's two sample conversions take for that many
+// frames in and out, measured on this machine apart from the engine.
+double conversionSeconds(int64_t framesIn, int64_t framesOut);
 
 // Plays the input through assignment 0 of the plug-in as a host plays a
 // track, and writes what comes back; `progress`, when given, follows the input.

@@ -24,6 +24,9 @@ bool describesStereoInts(const FxHostBlock& block) {
 
 // Host audio thread; may run beside the message thread and the panel.
 // Holds engineMutex only around the engine calls; allocates nothing itself.
+// Under Wine every wait and release of the named mutex is a round trip to
+// the server, so a buffer that fits workBuffer takes it once, for the put and
+// the take-back together.
 extern "C" void __stdcall FxProcessBuffer(int32_t assignment, int32_t* buffer) {
     if (!hostBlock) return;
     FxHostBlock& block = *hostBlock;
@@ -36,31 +39,38 @@ extern "C" void __stdcall FxProcessBuffer(int32_t assignment, int32_t* buffer) {
         const int32_t frames = block.bufferBytes / kFrameBytes;
         int32_t received = 0;
         if (block.bufferBytes > 0) {
-            // A buffer larger than workBuffer is fed in pieces, so no input is lost.
-            for (int32_t done = 0; done < frames;) {
-                const int32_t piece = frames - done < kWorkFrames ? frames - done : kWorkFrames;
-                samplesToFloats(buffer + 2 * done, work, 2 * piece);
-                {
-                    EngineMutexLock lock;
-                    enginePutSamples(assignment, work, static_cast<uint32_t>(piece));
-                }
-                done += piece;
+            // A buffer larger than workBuffer is fed in pieces, so no input is
+            // lost; every piece but the last under a hold of its own.
+            int32_t done = 0;
+            for (; frames - done > kWorkFrames; done += kWorkFrames) {
+                samplesToFloats(buffer + 2 * done, work, 2 * kWorkFrames);
+                EngineMutexLock lock;
+                enginePutSamples(assignment, work, static_cast<uint32_t>(kWorkFrames));
             }
+            const int32_t last = frames - done;
+            samplesToFloats(buffer + 2 * done, work, 2 * last);
             // The host buffer holds kWorkFrames frames, or all the frames of a larger
             // buffer: that many may come back, in workBuffer-sized pieces, so that a
             // larger buffer too can keep pace with the engine.
             const int32_t limit = frames > kWorkFrames ? frames : kWorkFrames;
-            while (received < limit) {
-                const int32_t wanted = limit - received < kWorkFrames ? limit - received : kWorkFrames;
-                uint32_t got;
+            int32_t wanted = kWorkFrames;
+            int32_t got;
+            {
+                EngineMutexLock lock;
+                if (last > 0) enginePutSamples(assignment, work, static_cast<uint32_t>(last));
+                got = static_cast<int32_t>(engineReceiveSamples(assignment, work, static_cast<uint32_t>(wanted)));
+            }
+            floatsToSamples(work, buffer, 2 * got);
+            received = got;
+            // Only a buffer larger than workBuffer can want more.
+            while (got == wanted && received < limit) {
+                wanted = limit - received < kWorkFrames ? limit - received : kWorkFrames;
                 {
                     EngineMutexLock lock;
-                    got = engineReceiveSamples(assignment, work, static_cast<uint32_t>(wanted));
+                    got = static_cast<int32_t>(engineReceiveSamples(assignment, work, static_cast<uint32_t>(wanted)));
                 }
-                const int32_t piece = static_cast<int32_t>(got);
-                floatsToSamples(work, buffer + 2 * received, 2 * piece);
-                received += piece;
-                if (piece < wanted) break;  // the engine has nothing more
+                floatsToSamples(work, buffer + 2 * received, 2 * got);
+                received += got;
             }
         }
         block.bufferBytes = received * kFrameBytes;

@@ -11,6 +11,7 @@ using soundtouch::SoundTouch;
 SoundTouch engines[kAssignmentCount];
 HANDLE engineMutex;
 EngineCallObserver engineCallObserver;
+uint32_t engineMutexHolds;
 
 namespace {
 

@@ -62,9 +62,16 @@ extern EngineCallObserver engineCallObserver;  // null outside tests
 void enginePutSamples(int32_t assignment, const float* samples, uint32_t frames);
 uint32_t engineReceiveSamples(int32_t assignment, float* samples, uint32_t maxFrames);
 
+// The holds of engineMutex the audio path has taken, counted under the mutex,
+// for white-box tests: each one is a round trip to the Wine server.
+extern uint32_t engineMutexHolds;
+
 // engineMutex alone, for the audio path: no time-out, released on unwind.
 struct EngineMutexLock {
-    EngineMutexLock() { WaitForSingleObject(engineMutex, INFINITE); }
+    EngineMutexLock() {
+        WaitForSingleObject(engineMutex, INFINITE);
+        ++engineMutexHolds;
+    }
     ~EngineMutexLock() { ReleaseMutex(engineMutex); }
     EngineMutexLock(const EngineMutexLock&) = delete;
     EngineMutexLock& operator=(const EngineMutexLock&) = delete;

@@ -1,39 +1,157 @@
 #!/usr/bin/env bash
-# ./run render against sox and soundstretch (Debian's SoundTouch command
-# line, natively) on a 7-minute MP3 made by sox, at tempo 150:
+# ./run render against the command-line pair, sox decoding to a WAV file and
+# soundstretch (Debian's SoundTouch command line, natively) stretching it, at
+# tempo 150, and where the time of ./run render goes:
 #   scripts/bench-render.sh [--reps N]
-# The two run in turn, N times each (default 5); prints every time and the medians.
+# Two inputs: a piece of real music from Debian's wesnoth-1.16-music (Ogg
+# Vorbis, 6:50; a 153 MB package that only this benchmark installs) and a
+# 7-minute synthetic MP3 made by sox. The two commands run in turn, N times
+# each (default 5); every figure printed is a median. Nothing is asserted.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 reps=5
 [ "${1:-}" != --reps ] || reps=$2
 work="$here/build/bench/render"
 mkdir -p "$work"
+die() { echo "bench-render: $*" >&2; exit 2; }
+source "$here/scripts/audio-files.sh"
+
+music_package=wesnoth-1.16-music
+piece=/usr/share/games/wesnoth/1.16/data/core/music/knolls.ogg
+if [ ! -f "$piece" ]; then
+  echo "bench-render: installing $music_package for $(basename "$piece")"
+  as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+  install() { as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=300 "$music_package" >/dev/null; }
+  install || { as_root apt-get update -qq && install; }
+fi
 signal="$work/signal.mp3"
 if [ ! -f "$signal" ]; then
   sox -n -r 44100 -c 2 -b 16 "$work/signal.wav" synth 420 sine 220 sine 331 pinknoise mix gain -8
   sox "$work/signal.wav" -C 192 "$signal"
   rm -f "$work/signal.wav"
 fi
-"$here/run" build >/dev/null
 
 seconds() {  # seconds COMMAND...: wall time of the command, quiet
   local start end
   start=$(date +%s.%N)
   "$@" >/dev/null 2>&1
   end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f\n", b - a }'
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
 }
-reference() { sox "$signal" "$work/tmp.wav" && soundstretch "$work/tmp.wav" "$work/reference.wav" -tempo=50; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+medianOf() { printf '%s\n' "$@" | median; }
 
-ours=() theirs=()
+# Untimed first: builds what render needs and lays out the Wine prefix.
+"$here/run" render "$signal" "$work/render.wav" --tempo 150 >/dev/null 2>&1
+
+reference() { sox "$1" "$work/tmp.wav" && soundstretch "$work/tmp.wav" "$work/reference.wav" -tempo=50; }
+pairs() {  # pairs INPUT: ./run render and the pair in turn; sets `ours` and `theirs` to the medians
+  local k a=() b=()
+  for ((k = 1; k <= reps; k++)); do
+    a+=("$(seconds "$here/run" render "$1" "$work/render.wav" --tempo 150)")
+    b+=("$(seconds reference "$1")")
+    echo "  run $k: ./run render ${a[-1]} s, sox + soundstretch ${b[-1]} s"
+  done
+  ours=$(medianOf "${a[@]}") theirs=$(medianOf "${b[@]}")
+  echo "  medians of $reps: ./run render $ours s, sox + soundstretch $theirs s," \
+    "ratio $(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
+}
+
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$(basename "$piece") ($music_package), tempo 150:"
+pairs "$piece"
+music_ours=$ours music_theirs=$theirs
+echo "synthetic 7-minute MP3, tempo 150:"
+pairs "$signal"
+
+# Where the time goes, on the piece.
+fxhost="$here/build/win32/fxhost.exe"
+wine_headless() { "$here/scripts/with-wine" --headless "$@"; }
+raw_piece="$work/piece.raw"
+sox "$piece" "${raw[@]}" "$raw_piece"
+rate=$(soxi -r "$piece")
+duration=$(soxi -D "$piece")
+file_render() { wine_headless wine "$fxhost" render "$(winpath "$raw_piece")" "$(winpath "$work/out.raw")" --rate "$rate" --tempo 150 "$@"; }
+piped_render() {  # as render-audio.sh: sox decoding into one pipe, encoding from the other
+  rm -f "$work/in.fifo" "$work/out.fifo"
+  mkfifo "$work/in.fifo" "$work/out.fifo"
+  sox "$piece" "${raw[@]}" "$work/in.fifo" &
+  local decoder=$!
+  sox -V1 -R -D "${raw[@]}" -r "$rate" "$work/out.fifo" -c 2 -b 16 "$work/piped.wav" &
+  local encoder=$!
+  wine_headless wine "$fxhost" render "$(winpath "$work/in.fifo")" "$(winpath "$work/out.fifo")" --rate "$rate" \
+    --tempo 150 "$@"
+  wait "$decoder" "$encoder"
+}
+piped_times() { piped_render --times | grep '^times:' >"$work/piped.times"; }
+times_field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p"; }
+
+declare -A t
+rows=(setup build checks cold warm decode encode file file4096 piped piped_reading piped_writing pair_decode pair_stretch)
+for row in "${rows[@]}"; do t[$row]=""; done
+split_fields=(reading FxProcessBuffer conversions holds writing drain)
+declare -A split
+for f in "${split_fields[@]}"; do split[$f]=""; done
 for ((k = 1; k <= reps; k++)); do
-  ours+=("$(seconds "$here/run" render "$signal" "$work/render.wav" --tempo 150)")
-  theirs+=("$(seconds reference)")
-  echo "run $k: ./run render ${ours[-1]} s, sox + soundstretch ${theirs[-1]} s"
+  t[setup]+=" $(seconds "$here/scripts/setup.sh" --if-changed)"
+  t[build]+=" $(seconds cmake --build "$here/build/win32" --target clwm fxhost)"
+  t[checks]+=" $(seconds bash -c "soxi -r '$piece'; soxi -c '$piece'; soxi -b '$piece'")"
+  wine_headless wineserver -k >/dev/null 2>&1 || true
+  sleep 1
+  t[cold]+=" $(seconds wine_headless wine "$fxhost" render --check)"
+  t[warm]+=" $(seconds wine_headless wine "$fxhost" render --check)"
+  t[decode]+=" $(seconds sox "$piece" "${raw[@]}" /dev/null)"
+  t[encode]+=" $(seconds sox -R -D "${raw[@]}" -r "$rate" "$raw_piece" -c 2 -b 16 "$work/encoded.wav")"
+  t[file]+=" $(seconds file_render)"
+  times_line=$(file_render --times | grep '^times:')
+  split[reading]+=" $(times_field reading <<<"$times_line")"
+  split[FxProcessBuffer]+=" $(times_field FxProcessBuffer <<<"$times_line")"
+  split[conversions]+=" $(sed -n 's/.*conversions \([0-9.]*\).*/\1/p' <<<"$times_line")"
+  split[holds]+=" $(sed -n 's/.*mutex holds \([0-9.]*\).*/\1/p' <<<"$times_line")"
+  split[writing]+=" $(times_field writing <<<"$times_line")"
+  split[drain]+=" $(times_field drain <<<"$times_line")"
+  buffers=$(sed -n 's/.* for \([0-9]*\) buffers.*/\1/p' <<<"$times_line")
+  line4096=$(file_render --block 4096 --times | grep '^times:')
+  t[file4096]+=" $(sed -n 's/.*FxProcessBuffer \([0-9.]*\).*/\1/p' <<<"$line4096")"
+  t[piped]+=" $(seconds piped_render)"
+  piped_times
+  t[piped_reading]+=" $(times_field reading <"$work/piped.times")"
+  t[piped_writing]+=" $(times_field writing <"$work/piped.times")"
+  t[pair_decode]+=" $(seconds sox "$piece" "$work/tmp.wav")"
+  t[pair_stretch]+=" $(seconds soundstretch "$work/tmp.wav" "$work/reference.wav" -tempo=50)"
 done
-a=$(printf '%s\n' "${ours[@]}" | median)
-b=$(printf '%s\n' "${theirs[@]}" | median)
-echo "medians of $reps: ./run render $a s, sox + soundstretch $b s, ratio $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
-rm -f "$work/tmp.wav"
+m() { medianOf ${t[$1]}; }
+s() { medianOf ${split[$1]}; }
+per() { awk -v x="$1" -v d="$duration" 'BEGIN { printf "%8.3f s %8.2f ms per s of audio", x, 1000 * x / d }'; }
+fixed() { printf '  %-52s %8.3f s\n' "$1" "$2"; }
+line() { printf '  %-52s %s\n' "$1" "$(per "$2")"; }
+
+echo
+echo "where the time of ./run render goes, $(basename "$piece") ($(printf '%.1f' "$duration") s at $rate Hz), tempo 150, medians of $reps:"
+echo " fixed costs"
+fixed "the front's setup check (setup.sh --if-changed)" "$(m setup)"
+fixed "the front's build check (clwm and fxhost up to date)" "$(m build)"
+fixed "render-audio.sh's input checks (soxi)" "$(m checks)"
+fixed "Wine start, cold (server and services, then fxhost)" "$(m cold)"
+fixed "Wine start, warm (server up)" "$(m warm)"
+echo " per-second costs"
+line "sox decoding to the host's frames" "$(m decode)"
+line "fxhost render, file to file, warm Wine, whole" "$(m file)"
+echo "   its parts, from a run with --times:"
+line "  waiting for input" "$(s reading)"
+line "  FxProcessBuffer, $buffers buffers of the default size" "$(s FxProcessBuffer)"
+line "    of which the two conversions" "$(s conversions)"
+line "    of which the mutex holds (buffers x one pair)" "$(s holds)"
+line "  writing output (a thread of its own)" "$(s writing)"
+line "  drain after message 3" "$(s drain)"
+line "  FxProcessBuffer with --block 4096 instead" "$(m file4096)"
+line "sox encoding to 16-bit WAV" "$(m encode)"
+line "fxhost render through pipes, sox at both ends, warm" "$(m piped)"
+line "  waiting for the decoder" "$(m piped_reading)"
+line "  writing to the encoder (a thread of its own)" "$(m piped_writing)"
+line "./run render, whole (from the runs above)" "$music_ours"
+line "the pair: sox decoding to WAV" "$(m pair_decode)"
+line "the pair: soundstretch" "$(m pair_stretch)"
+line "the pair, whole (from the runs above)" "$music_theirs"
+rm -f "$raw_piece" "$work/tmp.wav" "$work/out.raw" "$work/encoded.wav" "$work/piped.wav" "$work/in.fifo" "$work/out.fifo" "$work/piped.times"

@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
 # Installs what the project needs on Debian 12, as root: the i386 multiarch,
-# Wine, Xvfb, the MinGW-w64 cross compiler, clang with libFuzzer, CMake, the googletest sources,
+# Wine, Xvfb, the MinGW-w64 cross compiler, clang with libFuzzer, CMake, the googletest sources, NSIS,
 # the audio tools, a sound server and a terminal for the player's tests, and the SoundTouch
 # source package. Quick when all is there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 soundtouch_dir="$here/build/src/soundtouch"
 
+# --if-changed: nothing to do while the stamp of the last full check is newer
+# than this script and dpkg's records of packages and architectures, and the
+# SoundTouch source is there (what the build runs before every command).
+stamp="$here/build/setup.stamp"
+if [ "${1:-}" = --if-changed ] && [ -f "$soundtouch_dir/include/SoundTouch.h" ] &&
+  [ "$stamp" -nt "${BASH_SOURCE[0]}" ] && [ "$stamp" -nt /var/lib/dpkg/status ] && [ "$stamp" -nt /var/lib/dpkg/arch ]; then
+  exit 0
+fi
+
 packages=(
   wine wine32:i386 libxi6:i386 xvfb xauth
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   mingw-w64-common gcc-mingw-w64-base unzip  # the notices' copyright files; the source zip's test
-  cmake make googletest dpkg-dev
+  cmake make ninja-build googletest dpkg-dev
   sox libsox-fmt-all alsa-utils soundstretch
   python3-pil fonts-dejavu-core
+  nsis
   clang libclang-rt-14-dev
   pulseaudio pulseaudio-utils libpulse0:i386 tmux procps
 )
@@ -90,3 +100,6 @@ if [ ! -f "$soundtouch_dir/include/SoundTouch.h" ]; then
   mv "$unpacked" "$soundtouch_dir"
   rm -rf "$work"
 fi
+
+mkdir -p "$(dirname "$stamp")"
+touch "$stamp"

@@ -11,9 +11,14 @@ TEST(RenderOptions, UserValuesBecomeTheParameterEncodings) {
         bool ok;
         int32_t tempo, speed, semitones, cents, block, rate;
     } cases[] = {
-        {{"--tempo", "150"}, true, 15000, 10000, 12, 100, 4096, 44100},
-        {{"--tempo", "75.5", "--speed", "125.25"}, true, 7550, 12525, 12, 100, 4096, 44100},
-        {{"--semitones", "-3", "--cents", "25"}, true, 10000, 10000, 9, 125, 4096, 44100},
+        // Without --block, a buffer's output fits 20480 frames: 20480 / duration ratio, rounded down.
+        {{"--tempo", "150"}, true, 15000, 10000, 12, 100, 20480, 44100},
+        {{"--tempo", "75.5", "--speed", "125.25"}, true, 7550, 12525, 12, 100, 19366, 44100},
+        {{"--semitones", "-3", "--cents", "25"}, true, 10000, 10000, 9, 125, 20480, 44100},
+        {{"--tempo", "50"}, true, 5000, 10000, 12, 100, 10240, 44100},
+        {{"--tempo", "50", "--speed", "50"}, true, 5000, 5000, 12, 100, 5120, 44100},
+        {{"--tempo", "50", "--bypass"}, true, 5000, 10000, 12, 100, 20480, 44100},
+        {{"--tempo", "50", "--block", "4096"}, true, 5000, 10000, 12, 100, 4096, 44100},
         {{"--block", "20480", "--rate", "192000"}, true, 10000, 10000, 12, 100, 20480, 192000},
         {{"--tempo", "49.99"}, false},
         {{"--speed", "200.01"}, false},
@@ -37,7 +42,7 @@ TEST(RenderOptions, UserValuesBecomeTheParameterEncodings) {
         EXPECT_EQ(options.settings.speed, c.speed);
         EXPECT_EQ(options.settings.semitones, c.semitones);
         EXPECT_EQ(options.settings.cents, c.cents);
-        EXPECT_EQ(options.blockFrames, c.block);
+        EXPECT_EQ(options.framesPerBuffer(), c.block);
         EXPECT_EQ(options.sampleRate, c.rate);
     }
 }

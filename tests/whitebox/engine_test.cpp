@@ -1,4 +1,5 @@
 // Engine control: what reaches SoundTouch, and the settings it relies on.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -172,6 +173,36 @@ TEST_F(ModuleTest, FullConfigurationWaitsForTheAudioPathsMutex) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     CloseHandle(holder.held);
+}
+
+// Under Wine each hold of "MYMUTEX" is a round trip to the server: a buffer
+// that fits workBuffer takes one, for its put and take-back together; a larger
+// one at most one per piece in and out, the last piece in sharing the first out.
+TEST_F(ModuleTest, AudioPathHoldsTheMutexOncePerBufferThatFits) {
+    const struct {
+        int32_t bypass, tempo, frames, bytes, fewest, most;
+    } cases[] = {
+        {0, 10000, 0, 0, 0, 0},           // nothing fed or drained
+        {0, 10000, 0, 4, 1, 1},           // less than a frame: a take-back only
+        {0, 10000, 4096, 4096 * 8, 1, 1},
+        {0, 5000, 20480, 20480 * 8, 1, 1},
+        {0, 20000, 20480, 20480 * 8 + 5, 1, 1},
+        {0, 5000, 50000, 50000 * 8, 3, 5},
+        {1, 10000, 4096, 4096 * 8, 0, 0},  // bypassed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bypass << " " << c.tempo << " " << c.bytes);
+        liveParams[0] = paramSet(c.bypass, 12, 100, c.tempo, 10000);
+        applyParams(0, -1);
+        std::vector<int32_t> buffer(2 * std::max(c.frames + 1, kHostBufferBytes / 8), 1 << 20);
+        // Twice: the second buffer meets an engine that already holds output.
+        for (int k = 0; k < 2; ++k) {
+            const uint32_t before = engineMutexHolds;
+            host->process(0, buffer.data(), c.bytes);
+            EXPECT_GE(engineMutexHolds - before, static_cast<uint32_t>(c.fewest));
+            EXPECT_LE(engineMutexHolds - before, static_cast<uint32_t>(c.most));
+        }
+    }
 }
 
 TEST(SampleConversion, TruncatesTowardZeroAndSaturates) {
