@@ -13,6 +13,7 @@
 #include "fxhost/menudriver.h"
 #include "fxhost/render.h"
 #include "fxhost/settingsfile.h"
+#include "fxhost/validate/census.h"
 #include "fxhost/validate/common.h"
 #include "fxhost/validate/dialogs.h"
 #include "fxhost/validate/mutexwatch.h"
@@ -429,6 +430,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     soak.audio = threads[0];
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &soak.messageThread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
+    const Census before = Census::take();
     resetLongestMutexHold();
     HHOOK nameWindowMessages = SetWindowsHookExA(WH_GETMESSAGE, nameWindowMessage, nullptr, GetCurrentThreadId());
     const double start = secondsNow();
@@ -519,6 +521,8 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     host.send(kMsgClosePanel);
     host.pump(50);
     report.check(visibleWindows(host) == 0, std::to_string(visibleWindows(host)) + " window(s) of the plug-in left after message 7");
+    // Not judged: the soak's own records grow too; the life cycle group judges leaks.
+    report.figure("the process before the soak: " + before.text() + "; after it and message 7: " + Census::take().text());
     report.check(soak.reassigned, "message 8 after a message 9 did not take the freed slot again");
 
     char line[256];
