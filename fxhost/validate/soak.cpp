@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "host/messages.h"
 #include "fxhost/menudriver.h"
@@ -305,6 +306,17 @@ LRESULT CALLBACK nameWindowMessage(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+// The message thread's time holding a mutex, per step of the soak's loop
+// that held it at all, by what the step was.
+struct HoldsByMessage {
+    std::map<std::string, std::vector<double>> times;
+    void note(const char* what, MutexTimes& since) {
+        const MutexTimes now = mutexTimes();
+        if (now.holdMs > since.holdMs) times[what].push_back(now.holdMs - since.holdMs);
+        since = now;
+    }
+};
+
 struct Counts {
     long automation = 0, settings = 0, rates = 0, input = 0;
 };
@@ -431,6 +443,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &soak.messageThread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
     const Census before = Census::take();
+    HoldsByMessage holdsIn;
     resetLongestMutexHold();
     HHOOK nameWindowMessages = SetWindowsHookExA(WH_GETMESSAGE, nameWindowMessage, nullptr, GetCurrentThreadId());
     const double start = secondsNow();
@@ -438,6 +451,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     // in which the user works the panel more.
     double stretchEndsMs = 0;
     auto setRunMode = [&host](int32_t mode) {
+        setMutexActivity(mode ? "message 2 (run mode 1)" : "message 3 (run mode 0)");
         host.block().runMode = mode;
         for (int32_t a = 0; a < kSlots; ++a) host.send(mode ? kMsgStartProcessing : kMsgStopProcessing, a);
     };
@@ -446,13 +460,17 @@ void validateSoak(const ValidateOptions& options, Report& report) {
         if (!stretchEndsMs && static_cast<long>(now) % 5000 >= 3000 && now < options.seconds * 1000.0 - 2500) {
             soak.messageAt = "run mode 0 begins";
             InterlockedExchange(&soak.audioPaused, 1);
+            MutexTimes held = mutexTimes();
             setRunMode(0);
+            holdsIn.note("message 3 (run mode 0)", held);
             stretchEndsMs = now + 2000;
             soak.inStretch = true;
             ++soak.stretches;
         } else if (stretchEndsMs && now >= stretchEndsMs) {
             soak.messageAt = "run mode 1 again";
+            MutexTimes held = mutexTimes();
             setRunMode(1);
+            holdsIn.note("message 2 (run mode 1)", held);
             InterlockedExchange(&soak.audioPaused, 0);
             stretchEndsMs = 0;
             soak.inStretch = false;
@@ -461,7 +479,9 @@ void validateSoak(const ValidateOptions& options, Report& report) {
         soak.messageAt = "its own loop";
         setMutexActivity("window messages");
         soak.answering = true;
+        MutexTimes held = mutexTimes();
         host.pump();
+        holdsIn.note("window messages", held);
         soak.answering = false;
         const uint32_t pick = stretchEndsMs ? 60 + random() % 40 : random() % 100;
         char what[96];
@@ -470,6 +490,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
         if (pick < 40) {
             soak.messageAt = "an automation message";
             automationMessage(host, random);
+            holdsIn.note("messages 100 to 105", held);
             ++counts.automation;
         } else if (pick < 45) {
             soak.messageAt = "message 13";
@@ -477,6 +498,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
             const int rate = static_cast<int>(random() % kRateCount);
             host.send(kMsgSampleRate, kRates[rate]);
             soak.rateInForce = rate;
+            holdsIn.note("message 13", held);
             ++counts.rates;
         } else if (pick < 55) {
             soak.messageAt = "message 10";
@@ -484,16 +506,19 @@ void validateSoak(const ValidateOptions& options, Report& report) {
             const int32_t a = static_cast<int32_t>(random() % kSlots);
             const PluginSettings s = randomSettings(random);
             if (restoreSettings(host, a, oneAssignmentBlock(a + 1, kStripTag, s))) model[a] = s;
+            holdsIn.note("message 10", held);
             ++counts.settings;
         } else if (pick < 60) {
             soak.messageAt = "message 11";
             setMutexActivity(soak.messageAt);
             report.check(saveSettings(host, -1).size() == 36 + 56 * kSlots, "message 11 lost assignments during the soak");
+            holdsIn.note("message 11", held);
             ++counts.settings;
         } else {
             soak.messageAt = "panel input";
             setMutexActivity("message 6 (opening the panel)");
             if (panelInput(soak, random)) ++counts.input;
+            holdsIn.note("message 6", held);
         }
     }
     soak.answering = true;
@@ -502,6 +527,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
         InterlockedExchange(&soak.audioPaused, 0);
     }
     InterlockedExchange(&soak.closeAt, 0);
+    setMutexActivity("window messages");
     host.pump(800);  // let a held press go
     soak.answering = false;
     UnhookWindowsHookEx(nameWindowMessages);
@@ -562,6 +588,13 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     if (watched) {
         snprintf(line, sizeof line, "the message thread's longest hold of a mutex: %.3f ms, in %s", longestHold, longestIn);
         report.figure(line);
+        for (const auto& in : holdsIn.times) {
+            snprintf(line, sizeof line,
+                     "the message thread's holds in %s: %zu steps that held it, median %.3f ms, 99.9th %.3f, max %.3f",
+                     in.first.c_str(), in.second.size(), percentile(in.second, 50), percentile(in.second, 99.9),
+                     percentile(in.second, 100));
+            report.figure(line);
+        }
     }
     if (!callTimesAlone.call.empty()) {
         const std::vector<double>& alone = callTimesAlone.call;
