@@ -24,29 +24,21 @@ struct BenchCase {
     std::vector<PluginSettings> settings;
 };
 
-PluginSettings with(int32_t semitones, int32_t tempo, int32_t speed, int32_t cents = 100) {
-    PluginSettings s;
-    s.semitones = semitones;
-    s.tempo = tempo;
-    s.speed = speed;
-    s.cents = cents;
-    return s;
-}
-
 const BenchCase kCases[] = {
-    {"tempo 150", {with(12, 15000, 10000)}},
-    {"tempo 50", {with(12, 5000, 10000)}},
-    {"tempo 100", {with(12, 10000, 10000)}},
-    {"tempo 200", {with(12, 20000, 10000)}},
-    {"+3 semitones", {with(15, 10000, 10000)}},
-    {"+12 semitones", {with(24, 10000, 10000)}},
-    {"-12 semitones", {with(0, 10000, 10000)}},
-    {"speed 125", {with(12, 10000, 12500)}},
-    {"speed 50", {with(12, 10000, 5000)}},
-    {"speed 200", {with(12, 10000, 20000)}},
+    {"tempo 150", {pitchTempoSpeed(12, 100, 15000, 10000)}},
+    {"tempo 50", {pitchTempoSpeed(12, 100, 5000, 10000)}},
+    {"tempo 100", {pitchTempoSpeed(12, 100, 10000, 10000)}},
+    {"tempo 200", {pitchTempoSpeed(12, 100, 20000, 10000)}},
+    {"+3 semitones", {pitchTempoSpeed(15, 100, 10000, 10000)}},
+    {"+12 semitones", {pitchTempoSpeed(24, 100, 10000, 10000)}},
+    {"-12 semitones", {pitchTempoSpeed(0, 100, 10000, 10000)}},
+    {"speed 125", {pitchTempoSpeed(12, 100, 10000, 12500)}},
+    {"speed 50", {pitchTempoSpeed(12, 100, 10000, 5000)}},
+    {"speed 200", {pitchTempoSpeed(12, 100, 10000, 20000)}},
     // All three at once, and with 16 assignments a different mix on each in turn.
     {"mixed",
-     {with(7, 15000, 8000, 130), with(17, 7500, 12500, 60), with(12, 20000, 5000), with(0, 5000, 20000, 150)}},
+     {pitchTempoSpeed(7, 130, 15000, 8000), pitchTempoSpeed(17, 60, 7500, 12500),
+      pitchTempoSpeed(12, 100, 20000, 5000), pitchTempoSpeed(0, 150, 5000, 20000)}},
 };
 
 }  // namespace

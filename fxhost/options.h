@@ -16,6 +16,12 @@ struct PluginSettings {
     std::array<int32_t, 5> values() const { return {bypass, semitones, cents, tempo, speed}; }
 };
 
+// Processing (bypass 0) at these encodings.
+inline PluginSettings pitchTempoSpeed(int32_t semitones, int32_t cents = 100, int32_t tempo = 10000,
+                                      int32_t speed = 10000) {
+    return PluginSettings{0, semitones, cents, tempo, speed};
+}
+
 // The sample rates that --rate, and a WAV file's header, may give the host.
 constexpr int32_t kLowestHostRate = 8000, kHighestHostRate = 192000;
 

@@ -52,16 +52,6 @@ inline std::vector<int32_t> feed(FxHost& host, int32_t i, const std::vector<int3
     return out;
 }
 
-inline PluginSettings pitchTempoSpeed(int32_t semitones, int32_t cents = 100, int32_t tempo = 10000,
-                                      int32_t speed = 10000) {
-    PluginSettings s;
-    s.semitones = semitones;
-    s.cents = cents;
-    s.tempo = tempo;
-    s.speed = speed;
-    return s;
-}
-
 // The effect on slot 0 (route 1) with these settings, processing started.
 inline void startWith(FxHost& host, const PluginSettings& settings) { startAssignment(host, 1, settings); }
 
