@@ -173,6 +173,10 @@ void fillGradient(HDC dc, const RECT& rect, LONG limit, int red, int green, int 
 HWND aboutWindowHandle() { return aboutWindow; }
 
 LRESULT CALLBACK aboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Closed from under the loop (the panel that owns it closed by a message
+    // sent from another thread, handled inside WaitMessage): nothing may be
+    // posted after that, so wake the loop to see its window gone.
+    if (message == WM_DESTROY && window == aboutWindow && aboutLoopRuns) PostMessageA(nullptr, WM_NULL, 0, 0);
     if (message != WM_PAINT) return DefWindowProcA(window, message, wParam, lParam);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);

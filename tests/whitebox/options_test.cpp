@@ -116,13 +116,14 @@ TEST_F(PanelOptionsTest, ClickOutsideDismissesTheMenuAndGoesNoFurther) {
 // About over a panel at (400, 200); a driver thread checks it, tries what
 // must leave it open, then closes it one way.
 TEST_F(PanelOptionsTest, AboutStaysUntilAKeyOrAPressAndSwallowsIt) {
-    enum Close { kKey, kLeftOnPanel, kRightOnPanel, kCaption, kHostClosesPanel };
+    enum Close { kKey, kLeftOnPanel, kRightOnPanel, kCaption, kHostClosesPanel, kHostSendsClose };
     const struct {
         const char* name;
         Close close;
     } cases[] = {{"a key", kKey}, {"a left press on Tempo's arrow", kLeftOnPanel},
                  {"a right press on the panel", kRightOnPanel}, {"a press on the caption", kCaption},
-                 {"the host closing the panel with message 7", kHostClosesPanel}};
+                 {"the host closing the panel with message 7", kHostClosesPanel},
+                 {"message 7 sent from another thread while the loop sleeps", kHostSendsClose}};
     struct AboutDriver {
         Close close;
         HWND hostWindow;
@@ -131,6 +132,10 @@ TEST_F(PanelOptionsTest, AboutStaysUntilAKeyOrAPressAndSwallowsIt) {
         RECT rect = {};
         bool openAfterMoveAndRelease = false;
         double busyShare = 1.0;
+        HostMessenger* messenger;
+        DWORD mainThreadId;
+        volatile LONG pressReturned = 0;
+        bool loopStayedAsleep = false;
         static ULONGLONG cpu(HANDLE thread) {
             FILETIME created, ended, kernel, user;
             GetThreadTimes(thread, &created, &ended, &kernel, &user);
@@ -156,6 +161,13 @@ TEST_F(PanelOptionsTest, AboutStaysUntilAKeyOrAPressAndSwallowsIt) {
             case kRightOnPanel: PostMessageA(panelWindow, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 150)); break;
             case kCaption: PostMessageA(about, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(d->rect.left + 20, d->rect.top + 5)); break;
             case kHostClosesPanel: PostMessageA(d->hostWindow, d->notifyMessage, 78, 0); break;
+            case kHostSendsClose:
+                // Handled inside the loop's sleep, with nothing posted after it.
+                d->messenger->send({kMsgClosePanel, 0, 0, 0});
+                for (int waited = 0; !d->pressReturned && waited < 2000; waited += 10) Sleep(10);
+                d->loopStayedAsleep = !d->pressReturned;
+                if (d->loopStayedAsleep) PostThreadMessageA(d->mainThreadId, WM_NULL, 0, 0);
+                break;
             }
             return 0;
         }
@@ -170,13 +182,19 @@ TEST_F(PanelOptionsTest, AboutStaysUntilAKeyOrAPressAndSwallowsIt) {
         },
         host.get());
     SetWindowPos(panelWindow, nullptr, 400, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    HostMessenger messenger(*host);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!panelWindow)  // the case before closed it; it reopens where it was
+            host->send(kMsgOpenPanel, 0, routeOfStrip(0), static_cast<int32_t>(reinterpret_cast<uintptr_t>(host->window())));
         start(kParamTempo, 10000);
         AboutDriver about = {c.close, host->window(), RegisterWindowMessageA(kNotifyMessageName), mainThread};
+        about.messenger = &messenger;
+        about.mainThreadId = GetCurrentThreadId();
         HANDLE thread = CreateThread(nullptr, 0, AboutDriver::run, &about, 0, nullptr);
         MenuDriver menu(MenuDriver::kChoose, kAboutItem);
         press(kOptions.x, kOptions.y);  // returns once About is closed
+        InterlockedExchange(&about.pressReturned, 1);
         menu.finish();
         WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
@@ -186,15 +204,16 @@ TEST_F(PanelOptionsTest, AboutStaysUntilAKeyOrAPressAndSwallowsIt) {
         EXPECT_EQ(about.rect.right, 700);
         EXPECT_EQ(about.rect.bottom, 370);
         EXPECT_TRUE(about.openAfterMoveAndRelease);
+        EXPECT_FALSE(about.loopStayedAsleep) << "the About loop slept on after its window was gone";
         EXPECT_LT(about.busyShare, 0.5) << "the message thread spins while About is shown";
         EXPECT_EQ(findAboutWindow(), nullptr);
         EXPECT_EQ(aboutWindowHandle(), nullptr);
         EXPECT_EQ(liveParams[0].tempo, 10000);
         EXPECT_TRUE(engineCalls().empty());
-        const bool closedByHost = c.close == kHostClosesPanel;
+        const bool closedByHost = c.close == kHostClosesPanel || c.close == kHostSendsClose;
         EXPECT_EQ(panelWindow == nullptr, closedByHost);
         EXPECT_EQ(codesOf(host->notifications()),
-                  closedByHost ? (std::vector<int32_t>{77, 78}) : std::vector<int32_t>{77});  // handled, nothing else
+                  c.close == kHostClosesPanel ? (std::vector<int32_t>{77, 78}) : std::vector<int32_t>{77});  // handled, nothing else
     }
     host->setNotificationHandler(nullptr, nullptr);
     CloseHandle(mainThread);
