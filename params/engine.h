@@ -62,8 +62,9 @@ extern EngineCallObserver engineCallObserver;  // null outside tests
 void enginePutSamples(int32_t assignment, const float* samples, uint32_t frames);
 uint32_t engineReceiveSamples(int32_t assignment, float* samples, uint32_t maxFrames);
 
-// The holds of engineMutex the audio path has taken, counted under the mutex,
-// for white-box tests: each one is a round trip to the Wine server.
+// Every hold of engineMutex taken through EngineMutexLock, by any thread,
+// counted under the mutex for white-box tests: each one is a round trip to
+// the Wine server.
 extern uint32_t engineMutexHolds;
 
 // engineMutex alone, for the audio path: no time-out, released on unwind.
