@@ -53,7 +53,8 @@ void onClosePanel() {
 // module (as hosts do when they scan plug-ins) keeps neither a handle nor a
 // class that points into unloaded code.
 void onShutdown() {
-    cancelDrag();
+    moduleShutDown = true;
+    endPanelTime(PanelEnd::kSilent);
     closePanel();
     stopTrackingThread();
     deletePanelLock();
@@ -98,6 +99,7 @@ const MessageHandler kDispatch[] = {
 extern "C" char* __stdcall FxInit(FxHostBlock* block) {
     try {
         hostBlock = block;
+        moduleShutDown = false;
         copyHostValues(*block);
         screenWidth = GetSystemMetrics(SM_CXSCREEN);
         screenHeight = GetSystemMetrics(SM_CYSCREEN);

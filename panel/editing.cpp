@@ -8,15 +8,16 @@
 #include "host/messages.h"
 #include "host/module.h"
 #include "panel/layout.h"
+#include "panel/options.h"
 #include "panel/panel.h"
 #include "panel/tracking.h"
+#include "panel/tracklink.h"
 #include "params/automation.h"
 #include "params/engine.h"
 #include "presets/presetfile.h"
 
 int32_t editField;
-int32_t editAssignment;
-uint32_t editAssignmentFrees;
+PanelToken editToken;
 int32_t editValue;
 int32_t editMin, editMax, editDefault;
 int32_t editStep;
@@ -60,9 +61,8 @@ void beginEdit(int32_t field) {
     editStep = f.step;
     editStrings = f.strings;
     editRect = *f.rect;
-    editAssignment = panelAssignment;
-    editAssignmentFrees = slotFrees[editAssignment];
-    editValue = paramField(liveParams[editAssignment], field);
+    editToken = takePanelToken();
+    editValue = paramField(liveParams[editToken.use.index], field);
 }
 
 // The system moves the window until the release; then the panel takes the focus.
@@ -72,7 +72,9 @@ void movePanel() {
 }
 
 void pressBypass() {
-    const int32_t shown = panelAssignment;
+    const PanelToken token = takePanelToken();
+    if (!panelTokenHolds(token)) return;
+    const int32_t shown = token.use.index;
     int32_t& bypass = liveParams[shown].bypass;
     bypass = bypass != 0 ? 0 : 1;
     drawBypassFace(bypass);
@@ -86,7 +88,7 @@ void pressBypass() {
 // re-targeted the panel meanwhile gets neither.
 void stepOrDrag() {
     const bool released = waitForMessage(kClickOrDragMs, WM_LBUTTONUP);
-    if (!editStillShown()) {
+    if (!panelTokenHolds(editToken)) {
         editField = 0;
         return;
     }
@@ -140,7 +142,7 @@ void showValueList() {
     DestroyMenu(menu);
     flushMouseMessages();
     notifyHost(kNotifyPopupClosed);
-    if (chosen == 0 || !editStillShown()) return;
+    if (chosen == 0 || !panelTokenHolds(editToken)) return;
     const int32_t value = editStep * (static_cast<int32_t>(chosen - kFirstValueItem) +
                                       (editStrings ? editMin : editMin / editStep));
     if (value == editValue) return;
@@ -213,17 +215,17 @@ void onPanelWheel() {
 void commitEdit() {
     const int32_t field = editField;
     if (field < kParamSemitones || field > kParamSpeed) return;
-    const AssignmentUse edited = {editAssignment, editAssignmentFrees};
+    const PanelToken token = editToken;
+    if (!panelTokenHolds(token)) return;
+    const int32_t edited = token.use.index;
     const int32_t value = editValue;
-    paramField(liveParams[edited.index], field) = value;
-    applyParams(edited.index, field);
-    if (freedSince(edited)) return;
-    reportParamEdit(edited.index, field, value, paramRanges[field].lowest, paramRanges[field].highest);
+    paramField(liveParams[edited], field) = value;
+    applyParams(edited, field);
+    if (useEnded(token.use)) return;
+    reportParamEdit(edited, field, value, paramRanges[field].lowest, paramRanges[field].highest);
     // A panel switched to another assignment meanwhile keeps its own values.
-    if (panelStillShows(edited)) drawValueField(panelDC, field, value, true);
+    if (panelTokenHolds(token)) drawValueField(panelDC, field, value, true);
 }
-
-bool editStillShown() { return panelStillShows({editAssignment, editAssignmentFrees}); }
 
 // Unsigned differences of the tick count stay right across its wrap.
 bool waitForMessage(DWORD timeout, UINT kind) {
