@@ -343,18 +343,27 @@ TEST_F(PanelHostAnswersTest, TrackChosenAfterTheHostClosedThePanelOpensNothing) 
 // The panel's window destroyed by someone else: with the host's main window
 // that owns it, during a drag, or with the thread that opened it. No window
 // and no clip are left, no notification reaches the dying owner, the value
-// reached stays, message 7 keeps the last good geometry, and the next
-// message 6 opens a whole panel where the last one was.
+// reached stays, message 7 keeps the last good geometry, and message 6 opens
+// a whole panel where the last one was.
 TEST_F(PanelHostAnswersTest, PanelDestroyedBySomeoneElseLeavesNothingBehind) {
+    const struct {
+        const char* name;
+        bool byOwner;
+        bool sixFirst;  // message 6 on the vanished panel before any 7
+    } cases[] = {
+        {"the owner destroyed during a drag", true, false},
+        {"the thread that opened the panel ends, then message 7", false, false},
+        {"the thread that opened the panel ends, then message 6", false, true},
+    };
     const HCURSOR arrow = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-    for (bool byOwner : {true, false}) {
-        SCOPED_TRACE(byOwner ? "the owner destroyed during a drag" : "the thread that opened the panel ends");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         prepare();
         RECT where;
         GetWindowRect(panelWindow, &where);
         host->send(kMsgClosePanel);
         int32_t reached = liveParams[0].speed;
-        if (byOwner) {
+        if (c.byOwner) {
             DoomedOwner owner;
             hostWindow = owner.window;
             host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
@@ -377,6 +386,15 @@ TEST_F(PanelHostAnswersTest, PanelDestroyedBySomeoneElseLeavesNothingBehind) {
         }
         EXPECT_EQ(dragging, 0);
         EXPECT_TRUE(clipIsFree());
+        RECT reopened;
+        if (c.sixFirst) {
+            host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
+            ASSERT_TRUE(IsWindow(panelWindow));
+            host->pump();
+            GetWindowRect(panelWindow, &reopened);
+            EXPECT_TRUE(EqualRect(&reopened, &where));
+            EXPECT_EQ(pictureDifference(), "");
+        }
         host->send(kMsgClosePanel);
         EXPECT_EQ(panelWindow, nullptr);
         EXPECT_EQ(panelX, where.left);
@@ -387,9 +405,8 @@ TEST_F(PanelHostAnswersTest, PanelDestroyedBySomeoneElseLeavesNothingBehind) {
         EXPECT_EQ(liveParams[0].speed, reached);
         EXPECT_EQ(storedParams[0].speed, reached);
         host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
-        ASSERT_NE(panelWindow, nullptr);
+        ASSERT_TRUE(IsWindow(panelWindow));
         host->pump();
-        RECT reopened;
         GetWindowRect(panelWindow, &reopened);
         EXPECT_TRUE(EqualRect(&reopened, &where));
         EXPECT_EQ(pictureDifference(), "");
@@ -433,6 +450,7 @@ TEST_F(PanelHostAnswersTest, AutomationStopsWhenCode23FreesTheSlotOrShutsTheModu
         SCOPED_TRACE(a.name);
         prepare();
         snapshotParams[0] = liveParams[0];
+        snapshotParams[0].speed = 11000;  // differs from the freed slot's default too
         liveParams[0].tempo = 12000;
         liveParams[0].speed = 9000;
         answer.arm(a.message);
