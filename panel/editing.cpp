@@ -23,7 +23,9 @@ int32_t editMin, editMax, editDefault;
 int32_t editStep;
 const char (*editStrings)[kTextBytes];
 RECT editRect;
+#ifdef CLWM_TEST_HOOKS
 DWORD(WINAPI* editTickCount)() = GetTickCount;
+#endif
 
 int32_t clampEdit(int32_t value) { return value < editMin ? editMin : value > editMax ? editMax : value; }
 
@@ -227,13 +229,24 @@ void commitEdit() {
     if (panelTokenHolds(token)) drawValueField(panelDC, field, value, true);
 }
 
+namespace {
+// The tick count, or a test's stand-in for it.
+DWORD editTicks() {
+#ifdef CLWM_TEST_HOOKS
+    return editTickCount();
+#else
+    return GetTickCount();
+#endif
+}
+}  // namespace
+
 // Unsigned differences of the tick count stay right across its wrap.
 bool waitForMessage(DWORD timeout, UINT kind) {
-    const DWORD start = editTickCount();
+    const DWORD start = editTicks();
     MSG message;
     for (;;) {
         if (PeekMessageA(&message, nullptr, kind, kind, PM_REMOVE | PM_NOYIELD)) return true;
-        const DWORD elapsed = editTickCount() - start;
+        const DWORD elapsed = editTicks() - start;
         if (elapsed >= timeout) return false;
         // Sleeps until input or a posted message arrives, at most until the time is up.
         const DWORD left = timeout - elapsed;

@@ -44,5 +44,7 @@ void onPanelWheel();
 // True when a message of `kind` arrived within `timeout` ms. It takes only
 // that kind from the queue: everything else stays for the thread's own loop.
 bool waitForMessage(DWORD timeout, UINT kind);
-// The millisecond tick count waitForMessage reads; tests replace it.
+#ifdef CLWM_TEST_HOOKS
+// The millisecond tick count waitForMessage reads, a test hook: tests replace it.
 extern DWORD(WINAPI* editTickCount)();
+#endif
