@@ -42,9 +42,10 @@ void configureAllEngines() {
     for (int32_t i = 0; i < kAssignmentCount; ++i) applyParams(i, -1);
 }
 
-// Message 7: the help program ends together with the panel.
+// Message 7: the help program ends together with the panel; a panel found
+// gone is forgotten before its handle is passed on.
 void onClosePanel() {
-    WinHelpA(panelWindow, kHelpFileName, HELP_QUIT, 0);
+    WinHelpA(panelOpen() ? panelWindow : nullptr, kHelpFileName, HELP_QUIT, 0);
     closePanel();
 }
 

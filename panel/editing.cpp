@@ -70,7 +70,7 @@ void beginEdit(int32_t field) {
 // The system moves the window until the release; then the panel takes the focus.
 void movePanel() {
     beginPanelMove();
-    if (panelWindow) SetFocus(panelWindow);
+    if (panelOpen()) SetFocus(panelWindow);
 }
 
 void pressBypass() {
