@@ -76,13 +76,14 @@ bool setDeleteOnClose(HANDLE file, bool on) {
     return SetFileInformationByHandle(file, FileDispositionInfo, &deleteFile, sizeof deleteFile) != 0;
 }
 
-// OUT's temporary: a hidden name beside it, so that the rename stays on one volume.
-std::string temporaryFor(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\:");
-    const size_t name = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, name) + "." + path.substr(name) + "." + std::to_string(GetCurrentProcessId()) + ".part";
-}
 }  // namespace
+
+// A hidden name beside OUT, so that the rename stays on one volume.
+std::string temporaryPath(const std::string& outPath) {
+    const size_t slash = outPath.find_last_of("/\\:");
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return outPath.substr(0, name) + "." + outPath.substr(name) + "." + std::to_string(GetCurrentProcessId()) + ".part";
+}
 
 bool isStdStream(const std::string& path) { return path == "-"; }
 
@@ -181,7 +182,7 @@ bool FrameWriter::openRaw(const std::string& path) {
         file_ = fopen(path.c_str(), "wb");
         return file_ || failWithErrno(errno);
     }
-    temporary_ = temporaryFor(path);
+    temporary_ = temporaryPath(path);
     const HANDLE file = CreateFileA(temporary_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return fail("cannot write " + temporary_ + " beside " + path);

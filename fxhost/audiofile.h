@@ -21,6 +21,10 @@ bool isStdStream(const std::string& path);
 // Refused: a file or an option that the command turns down with status 2.
 enum class InputStatus { Ok, Unreadable, Refused };
 
+// The name under which FrameWriter writes a regular OUT until it is complete,
+// for a reader that follows the file as it grows.
+std::string temporaryPath(const std::string& outPath);
+
 class FrameReader {
 public:
     FrameReader() = default;
