@@ -127,6 +127,7 @@ midway='[ -n "$(find "$work" -maxdepth 1 -name ".*.part.*" -size +2M)" ]'
 for row in "INT startup" "TERM startup" "HUP startup" "INT first_buffer" "TERM first_buffer" "INT midway" \
   "TERM midway" "HUP midway"; do
   set -- $row
+  cp "$work/tone.wav" "$work/old.wav"
   interrupt "$1" "${!2}" "${single[@]}"
   check "SIG$1 at $2: ends by it within 2 s, nothing left running" ended_by "$1"
   check "  no part file, OUT kept" kept
