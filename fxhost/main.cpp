@@ -191,10 +191,10 @@ int render(int argc, char** argv) {
         fprintf(stderr, "fxhost render: %s\n", error.c_str());
         return renderInterrupted() ? kInterruptedStatus : 1;
     }
-    fprintf(report, "frames in %lld, frames out %lld, ratio %.6f (expected %.6f)\n", static_cast<long long>(counts.framesIn),
-           static_cast<long long>(counts.framesOut),
-           counts.framesIn ? static_cast<double>(counts.framesOut) / counts.framesIn : 0.0,
-           options.settings.bypass ? 1.0 : options.settings.durationRatio());
+    fprintf(report, "frames in %lld, frames out %lld, ratio %.6f (expected %.6f)\n",
+            static_cast<long long>(counts.framesIn), static_cast<long long>(counts.framesOut),
+            counts.framesIn ? static_cast<double>(counts.framesOut) / counts.framesIn : 0.0,
+            options.settings.bypass ? 1.0 : options.settings.durationRatio());
     if (times) printRenderTimes(report, counts);
     return 0;
 }

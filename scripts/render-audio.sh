@@ -6,9 +6,10 @@
 # rate) and encodes the result in the format OUT's name asks for, both while
 # the one Wine process renders, through pipes on fxhost's standard input and
 # output; OUT appears under its name only when it is complete. Ctrl+C,
-# SIGTERM or SIGHUP stop every coder and remove the part file. Runs under scripts/with-wine, with or
-# without a display; checks everything it can before anything runs, and
-# fxhost checks the options before it reads. On a terminal fxhost shows its
+# SIGTERM or SIGHUP stop every coder and remove the part file. Runs under
+# scripts/with-wine, with or without a display; checks everything it can
+# (OUT's format too) before anything runs, and fxhost checks the options
+# before it reads. On a terminal fxhost shows its
 # progress, given IN's length. The second form is render-folder.sh's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -67,9 +68,8 @@ progress=()
 # The shell opens the pipes' ends: each writer's open waits for its reader,
 # so no frame is written before fxhost reads, and one end gone is a broken
 # pipe at the other. sox's messages wait in files, to name OUT, not the part.
-# While they run, the shell's own notices of a coder ended by a signal
-# ("Killed") go to a file nobody reads; fxhost's messages and progress line
-# go to standard error, kept as fd 3.
+# Meanwhile the shell's own notices of a coder ended by a signal ("Killed")
+# go to a file nobody reads; fxhost writes to standard error, kept as fd 3.
 mkfifo "$work/in.raw" "$work/out.raw"
 exec 3>&2 2>"$work/shell.log"
 sox "$in" "${raw[@]}" - >"$work/in.raw" 2>"$work/decode.log" &
