@@ -1,8 +1,13 @@
 #include "fxhost/audiofile.h"
 
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 constexpr size_t kRawFrameBytes = kFrameBytes;
@@ -31,7 +36,56 @@ int64_t rawFrames(FILE* file) {
     if (_fstati64(_fileno(file), &info) != 0 || (info.st_mode & S_IFMT) != S_IFREG) return -1;
     return static_cast<int64_t>(info.st_size) / static_cast<int64_t>(kRawFrameBytes);
 }
+
+// How a message names a file: the standard streams by their role.
+std::string shownName(const std::string& path, const char* stream) { return isStdStream(path) ? stream : path; }
+
+FILE* binaryStream(FILE* stream) {
+    _setmode(_fileno(stream), _O_BINARY);
+    return stream;
+}
+
+HANDLE handleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
+
+// An existing file opened for its attributes only; INVALID_HANDLE_VALUE when there is none.
+HANDLE openForAttributes(const std::string& path) {
+    return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// A regular file: on a disk and not a folder.
+bool isRegular(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
+    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether OUT is a file that goes through a temporary: a regular one or none yet.
+bool isRegularOrMissing(const std::string& path) {
+    const HANDLE file = openForAttributes(path);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool regular = isRegular(file, info);
+    CloseHandle(file);
+    return regular;
+}
+
+// The system deletes a file so marked when its last handle closes, also
+// when the process is ended from outside.
+bool setDeleteOnClose(HANDLE file, bool on) {
+    BOOLEAN deleteFile = on ? TRUE : FALSE;  // FILE_DISPOSITION_INFO's one member
+    return SetFileInformationByHandle(file, FileDispositionInfo, &deleteFile, sizeof deleteFile) != 0;
+}
+
 }  // namespace
+
+// A hidden name beside OUT, so that the rename stays on one volume.
+std::string temporaryPath(const std::string& outPath) {
+    const size_t slash = outPath.find_last_of("/\\:");
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return outPath.substr(0, name) + "." + outPath.substr(name) + "." + std::to_string(GetCurrentProcessId()) + ".part";
+}
+
+bool isStdStream(const std::string& path) { return path == "-"; }
 
 bool isWavPath(const std::string& path) {
     if (path.size() < 4) return false;
@@ -41,13 +95,14 @@ bool isWavPath(const std::string& path) {
 }
 
 FrameReader::~FrameReader() {
-    if (file_) fclose(file_);
+    if (file_ && file_ != stdin) fclose(file_);
 }
 
 bool FrameReader::openRaw(const std::string& path, std::string& error) {
-    file_ = fopen(path.c_str(), "rb");
+    path_ = path;
+    file_ = isStdStream(path) ? binaryStream(stdin) : fopen(path.c_str(), "rb");
     if (!file_) {
-        error = "cannot read " + path;
+        error = "cannot read " + path + ": " + strerror(errno);
         return false;
     }
     frames_ = rawFrames(file_);
@@ -55,6 +110,7 @@ bool FrameReader::openRaw(const std::string& path, std::string& error) {
 }
 
 InputStatus FrameReader::openWav(const std::string& path, std::string& error) {
+    path_ = path;
     file_ = fopen(path.c_str(), "rb");
     if (!file_) {
         error = "cannot read " + path;
@@ -74,12 +130,17 @@ InputStatus FrameReader::openWav(const std::string& path, std::string& error) {
 }
 
 size_t FrameReader::read(int32_t* stereo, size_t frames) {
-    if (!wav_) return fread(stereo, kRawFrameBytes, frames, file_);
+    if (!wav_) {
+        const size_t got = fread(stereo, kRawFrameBytes, frames, file_);
+        if (got < frames && ferror(file_) && readErrno_ == 0) readErrno_ = errno ? errno : EIO;
+        return got;
+    }
     const int64_t left = frames_ - position_;
     const size_t wanted = static_cast<int64_t>(frames) < left ? frames : static_cast<size_t>(left);
     const size_t align = static_cast<size_t>(layout_.format.blockAlign());
     bytes_.resize(wanted * align);
     const size_t got = fread(bytes_.data(), align, wanted, file_);
+    if (got < wanted && ferror(file_) && readErrno_ == 0) readErrno_ = errno ? errno : EIO;
     decodeFrames(bytes_.data(), got, layout_.format, stereo);
     position_ += static_cast<int64_t>(got);
     return got;
@@ -90,14 +151,48 @@ bool FrameReader::rewind() {
     return _fseeki64(file_, static_cast<int64_t>(wav_ ? layout_.dataOffset : 0), SEEK_SET) == 0;
 }
 
+bool FrameReader::failed() const { return readErrno_ != 0; }
+
+std::string FrameReader::readError() const {
+    return "cannot read " + shownName(path_, "standard input") + ": " + strerror(readErrno_);
+}
+
+bool FrameReader::isSameFile(const std::string& path) const {
+    BY_HANDLE_FILE_INFORMATION mine, theirs;
+    if (!file_ || isStdStream(path) || !isRegular(handleOf(file_), mine)) return false;
+    const HANDLE other = openForAttributes(path);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    const bool regular = isRegular(other, theirs);
+    CloseHandle(other);
+    return regular && mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+           mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
 FrameWriter::~FrameWriter() {
-    if (file_) fclose(file_);
+    if (file_ && file_ != stdout) fclose(file_);  // a temporary goes with its handle
 }
 
 bool FrameWriter::openRaw(const std::string& path) {
     path_ = path;
-    file_ = fopen(path.c_str(), "wb");
-    return file_ || fail("cannot write " + path);
+    if (isStdStream(path)) {
+        file_ = binaryStream(stdout);
+        return true;
+    }
+    if (!isRegularOrMissing(path)) {
+        file_ = fopen(path.c_str(), "wb");
+        return file_ || failWithErrno(errno);
+    }
+    temporary_ = temporaryPath(path);
+    const HANDLE file = CreateFileA(temporary_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return fail("cannot write " + temporary_ + " beside " + path);
+    const int descriptor = setDeleteOnClose(file, true) ? _open_osfhandle(reinterpret_cast<intptr_t>(file), 0) : -1;
+    file_ = descriptor >= 0 ? _fdopen(descriptor, "wb") : nullptr;
+    if (file_) return true;
+    if (descriptor >= 0) _close(descriptor);
+    else CloseHandle(file);
+    DeleteFileA(temporary_.c_str());
+    return fail("cannot write " + temporary_ + " beside " + path);
 }
 
 // The header claims the largest size until close() knows the real one, so
@@ -108,7 +203,7 @@ bool FrameWriter::openWav(const std::string& path, const WavFormat& format) {
     format_ = format;
     uint8_t header[kWavHeaderBytes];
     writeWavHeader(format_, kWavMaxDataBytes, header);
-    return fwrite(header, 1, sizeof header, file_) == sizeof header || fail("cannot write " + path);
+    return fwrite(header, 1, sizeof header, file_) == sizeof header || failWithErrno(errno);
 }
 
 bool FrameWriter::fail(const std::string& why) {
@@ -117,18 +212,27 @@ bool FrameWriter::fail(const std::string& why) {
     return false;
 }
 
+bool FrameWriter::failWithErrno(int error) {
+    return fail("cannot write " + shownName(path_, "standard output") + ": " + strerror(error ? error : EIO));
+}
+
+// Kept once closed; the rename follows the close.
+bool FrameWriter::completeTemporary() {
+    return setDeleteOnClose(handleOf(file_), false) || fail("cannot write " + temporary_);
+}
+
 bool FrameWriter::write(const int32_t* stereo, size_t frames) {
     if (failed_) return false;
-    if (!wav_) return fwrite(stereo, kRawFrameBytes, frames, file_) == frames || fail("cannot write " + path_);
+    if (!wav_) return fwrite(stereo, kRawFrameBytes, frames, file_) == frames || failWithErrno(errno);
     const size_t bytes = frames * static_cast<size_t>(format_.blockAlign());
     if (dataBytes_ + bytes > kWavMaxDataBytes) return fail(path_ + " would pass the 4 GB that a WAV file holds");
     bytes_.resize(bytes);
     encodeFrames(stereo, frames, format_, bytes_.data());
     dataBytes_ += bytes;
-    return fwrite(bytes_.data(), 1, bytes, file_) == bytes || fail("cannot write " + path_);
+    return fwrite(bytes_.data(), 1, bytes, file_) == bytes || failWithErrno(errno);
 }
 
-bool FrameWriter::flush() { return !failed_ && (fflush(file_) == 0 || fail("cannot write " + path_)); }
+bool FrameWriter::flush() { return !failed_ && (fflush(file_) == 0 || failWithErrno(errno)); }
 
 bool FrameWriter::close() {
     if (!file_) return false;
@@ -138,12 +242,17 @@ bool FrameWriter::close() {
         const bool padded = (dataBytes_ & 1) == 0 || fputc(0, file_) != EOF;
         // A pipe cannot go back to the header; it keeps the stream's sizes.
         const bool rewound = _fseeki64(file_, 0, SEEK_SET) == 0;
-        if (!padded || (rewound && fwrite(header, 1, sizeof header, file_) != sizeof header))
-            fail("cannot write " + path_);
+        if (!padded || (rewound && fwrite(header, 1, sizeof header, file_) != sizeof header)) failWithErrno(errno);
     }
+    if (!failed_ && fflush(file_) != 0) failWithErrno(errno);
+    const bool kept = !failed_ && !temporary_.empty() && completeTemporary();
     const bool closed = fclose(file_) == 0;
     file_ = nullptr;
-    return (closed || fail("cannot write " + path_)) && !failed_;
+    if (!closed) failWithErrno(errno);
+    if (kept && !failed_ && !MoveFileExA(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING))
+        fail("cannot rename " + temporary_ + " to " + path_);
+    if (kept && failed_) DeleteFileA(temporary_.c_str());
+    return !failed_;
 }
 
 bool outputFormat(const FrameReader& in, const std::string& outPath, int32_t bits, int32_t sampleRate,

@@ -14,8 +14,17 @@
 // A name ending in .wav, in any case.
 bool isWavPath(const std::string& path);
 
+// "-" for IN is standard input, for OUT standard output: raw frames through
+// pipes whose ends the shell opened, so that each writer waits for its reader
+// and a reader that is gone is a broken pipe, never a wait.
+bool isStdStream(const std::string& path);
+
 // Refused: a file or an option that the command turns down with status 2.
 enum class InputStatus { Ok, Unreadable, Refused };
+
+// The name under which FrameWriter writes a regular OUT until it is complete,
+// for a reader that follows the file as it grows.
+std::string temporaryPath(const std::string& outPath);
 
 class FrameReader {
 public:
@@ -29,6 +38,13 @@ public:
     // Up to `frames` stereo 32-bit frames; 0 at the end.
     size_t read(int32_t* stereo, size_t frames);
     bool rewind();
+    // Whether reading stopped on an error rather than at the end; why, naming the file.
+    bool failed() const;
+    std::string readError() const;
+    // Whether `path` names this very file (a link to it, or under Wine a name
+    // differing in case): the same volume and file index. A file that is not
+    // regular, or that does not exist, is never the same.
+    bool isSameFile(const std::string& path) const;
     // The input's length in frames; -1 for raw frames from a pipe.
     int64_t frames() const { return frames_; }
     bool isWav() const { return wav_; }
@@ -36,6 +52,8 @@ public:
 
 private:
     FILE* file_ = nullptr;
+    std::string path_;
+    int readErrno_ = 0;
     bool wav_ = false;
     WavLayout layout_;
     int64_t frames_ = -1;
@@ -49,6 +67,10 @@ public:
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
     ~FrameWriter();
+    // A regular OUT is written under a temporary name beside it, which the
+    // system deletes when the handle closes, however the process ends, unless
+    // close() completed it; then it is renamed to OUT. A pipe or device is
+    // written as it comes.
     bool openRaw(const std::string& path);
     bool openWav(const std::string& path, const WavFormat& format);
     bool write(const int32_t* stereo, size_t frames);
@@ -62,8 +84,11 @@ public:
 
 private:
     bool fail(const std::string& why);
+    bool failWithErrno(int error);
+    bool completeTemporary();
     FILE* file_ = nullptr;
     std::string path_, error_;
+    std::string temporary_;  // empty when OUT is written directly
     bool wav_ = false;
     WavFormat format_;
     uint64_t dataBytes_ = 0;

@@ -118,10 +118,10 @@ int validate(int argc, char** argv) {
 }
 
 // fxhost render --times: where the time went, for scripts/bench-render.sh.
-void printRenderTimes(const RenderCounts& counts) {
+void printRenderTimes(FILE* report, const RenderCounts& counts) {
     const double conversions = conversionSeconds(counts.framesIn, counts.framesOut);
     const double holds = counts.buffers * holdPairMicroseconds() * 1e-6;
-    printf("times: reading %.3f s, FxProcessBuffer %.3f s for %lld buffers (of which conversions %.3f s, "
+    fprintf(report, "times: reading %.3f s, FxProcessBuffer %.3f s for %lld buffers (of which conversions %.3f s, "
            "mutex holds %.3f s), writing %.3f s, drain %.3f s\n",
            counts.reading, counts.processing, static_cast<long long>(counts.buffers), conversions, holds,
            counts.writing, counts.draining);
@@ -142,6 +142,10 @@ int openRenderFiles(const std::string& inPath, const std::string& outPath, long 
     WavFormat format;
     bool wav = false;
     int status = opened == InputStatus::Ok ? 0 : opened == InputStatus::Refused ? 2 : 1;
+    if (status == 0 && in.isSameFile(outPath)) {
+        error = outPath + " is the same file as the input " + inPath + ": the render would replace it";
+        status = 2;
+    }
     if (status == 0 && !outputFormat(in, outPath, static_cast<int32_t>(bits), options.sampleRate, format, wav, error))
         status = 2;
     if (status == 0 && !openOutput(out, outPath, format, wav)) {
@@ -173,22 +177,25 @@ int render(int argc, char** argv) {
         return 2;
     }
     if (checkOnly) return 0;
+    stopRenderOnInterrupt();
     FrameReader in;
     FrameWriter out;
     const int opened =
         openRenderFiles(argv[2], argv[3], bits, hasOption(argc, argv, firstOption, "--rate"), options, in, out);
     if (opened != 0) return opened;
-    ProgressLine progress(stdout, length >= 0 ? length : in.frames(), options.sampleRate);
+    // With the frames on standard output, what fxhost says goes to standard error.
+    FILE* const report = isStdStream(argv[3]) ? stderr : stdout;
+    ProgressLine progress(report, length >= 0 ? length : in.frames(), options.sampleRate);
     RenderCounts counts;
     if (!renderFrames(plugin, in, out, options, counts, error, &progress)) {
         fprintf(stderr, "fxhost render: %s\n", error.c_str());
-        return 1;
+        return renderInterrupted() ? kInterruptedStatus : 1;
     }
-    printf("frames in %lld, frames out %lld, ratio %.6f (expected %.6f)\n", static_cast<long long>(counts.framesIn),
-           static_cast<long long>(counts.framesOut),
-           counts.framesIn ? static_cast<double>(counts.framesOut) / counts.framesIn : 0.0,
-           options.settings.bypass ? 1.0 : options.settings.durationRatio());
-    if (times) printRenderTimes(counts);
+    fprintf(report, "frames in %lld, frames out %lld, ratio %.6f (expected %.6f)\n",
+            static_cast<long long>(counts.framesIn), static_cast<long long>(counts.framesOut),
+            counts.framesIn ? static_cast<double>(counts.framesOut) / counts.framesIn : 0.0,
+            options.settings.bypass ? 1.0 : options.settings.durationRatio());
+    if (times) printRenderTimes(report, counts);
     return 0;
 }
 
@@ -306,6 +313,11 @@ int play(int argc, char** argv) {
     if (opened != InputStatus::Ok) {
         fprintf(stderr, "fxhost play: %s\n", error.c_str());
         return opened == InputStatus::Refused ? 2 : 1;
+    }
+    if (!options.outPath.empty() && input.isSameFile(options.outPath)) {
+        fprintf(stderr, "fxhost play: %s is the same file as the input %s: playing into it would replace it\n",
+                options.outPath.c_str(), options.inPath.c_str());
+        return 2;
     }
     if (!warning.empty()) fprintf(stderr, "fxhost play: warning: %s\n", warning.c_str());
     PlayerResult result;

@@ -1,11 +1,15 @@
 #include "fxhost/render.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,22 +28,41 @@ constexpr int32_t kRoute = 1;
 
 using Chunk = std::vector<int32_t>;
 
+// Set by the console control handler: Ctrl+C, or the console closing.
+std::atomic<bool> interrupted(false);
+// How often a thread waiting on a queue looks at it, and how long the
+// handler lets the render wind down before it ends the process itself (a
+// read from a pipe whose writer neither writes nor closes never returns).
+constexpr auto kInterruptPoll = std::chrono::milliseconds(50);
+constexpr DWORD kInterruptGraceMs = 1500;
+
+BOOL WINAPI onRenderInterrupt(DWORD) {
+    interrupted = true;
+    Sleep(kInterruptGraceMs);
+    TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
+    return TRUE;
+}
+
 // Chunks of frames handed from one thread to another, at most `capacity`
-// waiting; an empty chunk ends the stream.
+// waiting; an empty chunk ends the stream, and an interrupt ends it at once.
 class ChunkQueue {
 public:
     explicit ChunkQueue(size_t capacity) : capacity_(capacity) {}
 
     void push(Chunk chunk) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return chunks_.size() < capacity_; });
+        while (!changed_.wait_for(lock, kInterruptPoll, [&] { return chunks_.size() < capacity_ || interrupted; })) {
+        }
+        if (interrupted) return;
         chunks_.push_back(std::move(chunk));
         changed_.notify_all();
     }
 
     Chunk pop() {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return !chunks_.empty(); });
+        while (!changed_.wait_for(lock, kInterruptPoll, [&] { return !chunks_.empty() || interrupted; })) {
+        }
+        if (interrupted) return Chunk();
         Chunk chunk = std::move(chunks_.front());
         chunks_.pop_front();
         changed_.notify_all();
@@ -61,17 +84,18 @@ constexpr size_t kChunksAhead = 8;
 
 // Chunks of whole buffers but the last, so that the plug-in gets the buffers
 // a plain read loop would give it.
-void readChunks(FrameReader& in, size_t chunkFrames, ChunkQueue& queue, const std::atomic<bool>& stop) {
-    for (bool more = true; more && !stop;) {
+void readChunks(FrameReader& in, size_t chunkFrames, std::shared_ptr<ChunkQueue> queue,
+                std::shared_ptr<std::atomic<bool>> stop) {
+    for (bool more = true; more && !*stop && !interrupted;) {
         Chunk chunk(2 * chunkFrames);
         size_t frames = 0;
         for (size_t got = 1; frames < chunkFrames && got > 0; frames += got)
             got = in.read(chunk.data() + 2 * frames, chunkFrames - frames);
         more = frames == chunkFrames;
         chunk.resize(2 * frames);
-        if (frames > 0) queue.push(std::move(chunk));
+        if (frames > 0) queue->push(std::move(chunk));
     }
-    queue.push(Chunk());
+    queue->push(Chunk());
 }
 
 bool writeFrames(FrameWriter& out, const int32_t* buffer, int32_t bytes, RenderCounts& counts) {
@@ -112,6 +136,10 @@ void startProcessing(FxHost& host, int32_t assignment) {
 }
 }  // namespace
 
+void stopRenderOnInterrupt() { SetConsoleCtrlHandler(onRenderInterrupt, TRUE); }
+
+bool renderInterrupted() { return interrupted; }
+
 int32_t startAssignment(FxHost& host, int32_t route, const PluginSettings& settings) {
     host.send(kMsgAssign, kHostTag, route);
     const int32_t assignment = host.block().resultIndex;
@@ -148,18 +176,22 @@ bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, 
 
     const size_t framesPerBuffer = static_cast<size_t>(options.framesPerBuffer());
     const size_t chunkFrames = framesPerBuffer * ((kReadAheadFrames + framesPerBuffer - 1) / framesPerBuffer);
-    ChunkQueue input(kChunksAhead), output(kChunksAhead);
-    std::atomic<bool> stop(false), failed(false);
-    std::thread reader(readChunks, std::ref(in), chunkFrames, std::ref(input), std::cref(stop));
+    // The reader's queue and flag are its own too: after an interrupt it is
+    // left blocked in its read, and the process ends around it.
+    auto input = std::make_shared<ChunkQueue>(kChunksAhead);
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    ChunkQueue output(kChunksAhead);
+    std::atomic<bool> failed(false);
+    std::thread reader(readChunks, std::ref(in), chunkFrames, input, stop);
     std::thread writer(writeChunks, std::ref(out), std::ref(output), std::ref(counts), std::ref(failed));
     std::vector<int32_t> buffer(kHostBufferBytes / sizeof(int32_t));
     for (;;) {
         const double t0 = secondsNow();
-        const Chunk chunk = input.pop();
+        const Chunk chunk = input->pop();
         counts.reading += secondsNow() - t0;
         if (chunk.empty()) break;
         if (failed) {
-            stop = true;  // the rest is taken and dropped, so that the reader can end
+            *stop = true;  // the rest is taken and dropped, so that the reader can end
             continue;
         }
         Chunk processed;
@@ -176,7 +208,22 @@ bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, 
         if (!processed.empty()) output.push(std::move(processed));
         if (progress) progress->update(counts.framesIn);
     }
+    if (interrupted) {
+        reader.detach();
+        output.push(Chunk());
+        writer.join();
+        host.shutdown();
+        if (progress) progress->finish();
+        error = "interrupted";
+        return false;  // OUT's temporary goes with its handle
+    }
     reader.join();
+    // A read error is no end of the input: the render fails, and OUT is not completed.
+    const bool readFailed = !failed && in.failed();
+    if (readFailed) {
+        failed = true;
+        error = in.readError();
+    }
     if (!failed) {
         const double t0 = secondsNow();
         Chunk tail = stopAndDrain(host, assignment);
@@ -187,6 +234,7 @@ bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, 
     writer.join();
     host.shutdown();
     if (progress) progress->finish();
+    if (readFailed) return false;  // OUT's temporary goes with its handle
     if (!out.close() || failed) {
         error = out.error().empty() ? "cannot write " + out.path() : out.error();
         return false;

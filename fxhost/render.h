@@ -23,6 +23,15 @@ int32_t startAssignment(FxHost& host, int32_t route, const RenderOptions& option
 // buffer comes back as it went in, less than a frame, which also ends it).
 std::vector<int32_t> stopAndDrain(FxHost& host, int32_t assignment);
 
+// The status of a render that Ctrl+C stopped, as a shell gives it.
+constexpr int kInterruptedStatus = 130;
+// Installs the console control handler under which Ctrl+C stops a render:
+// reading ends, OUT's temporary is removed and renderFrames fails with
+// "interrupted" (renderInterrupted() then true). A render still running
+// 1.5 s later is ended by the handler, with that status.
+void stopRenderOnInterrupt();
+bool renderInterrupted();
+
 struct RenderCounts {
     int64_t framesIn = 0;
     int64_t framesOut = 0;

@@ -1,5 +1,5 @@
 # What render-audio.sh and play-audio.sh share, sourced by both after they
-# define die: the host's raw format, the options as fxhost takes them, the
+# define die and warn: the host's raw format, the options as fxhost takes them, the
 # checks of the input file, and the encoding of an output like the input.
 
 # Stereo signed 32-bit little-endian frames: what the plug-in processes.
@@ -59,4 +59,27 @@ output_encoding() {
   case "${2,,}" in
     *.wav | *.flac | *.aif | *.aiff) encoding+=(-b "$([ "$bits" -gt 0 ] && echo "$bits" || echo 16)") ;;
   esac
+}
+
+# Refuses an OUT that is IN's own file: the same path, or a hard or symbolic
+# link to it (the same device and inode). A file that is not regular, or
+# that does not exist yet, is never IN.
+check_not_input() {
+  [ -f "$2" ] || return 0
+  [ "$(stat -L -c %d:%i -- "$1")" != "$(stat -L -c %d:%i -- "$2")" ] ||
+    die "$2 is the same file as the input $1: the output would replace it"
+}
+
+# Checks, before anything runs, that sox writes OUT's format with `encoding`
+# at `rate`: a format it has no writer for is refused with its reason, and a
+# depth it cannot write is said with the one it writes instead.
+check_encoder() {
+  local probe="$work/probe.${1##*.}" message
+  if ! message=$(sox -n -r "$rate" "${encoding[@]}" "$probe" trim 0 0 2>&1); then
+    die "sox cannot write $1: $(sed -n 's/^sox FAIL [a-z]*: //p' <<<"$message" | head -n 1)"
+  fi
+  while IFS= read -r message; do
+    warn "$1: $message; writing $(soxi -b "$probe" 2>/dev/null) bits"
+  done < <(sed -n "s/^sox WARN [a-z]*: \(.*can't encode to.*\)/\1/p" <<<"$message")
+  rm -f "$probe"
 }

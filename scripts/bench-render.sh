@@ -73,18 +73,18 @@ sox "$piece" "${raw[@]}" "$raw_piece"
 rate=$(soxi -r "$piece")
 duration=$(soxi -D "$piece")
 file_render() { wine_headless wine "$fxhost" render "$(winpath "$raw_piece")" "$(winpath "$work/out.raw")" --rate "$rate" --tempo 150 "$@"; }
-piped_render() {  # as render-audio.sh: sox decoding into one pipe, encoding from the other
+piped_render() {  # as render-audio.sh: sox decoding into fxhost's standard input, encoding from its output
   rm -f "$work/in.fifo" "$work/out.fifo"
   mkfifo "$work/in.fifo" "$work/out.fifo"
-  sox "$piece" "${raw[@]}" "$work/in.fifo" &
+  sox "$piece" "${raw[@]}" - >"$work/in.fifo" &
   local decoder=$!
-  sox -V1 -R -D "${raw[@]}" -r "$rate" "$work/out.fifo" -c 2 -b 16 "$work/piped.wav" &
+  sox -V1 -R -D "${raw[@]}" -r "$rate" - -c 2 -b 16 "$work/piped.wav" <"$work/out.fifo" &
   local encoder=$!
-  wine_headless wine "$fxhost" render "$(winpath "$work/in.fifo")" "$(winpath "$work/out.fifo")" --rate "$rate" \
-    --tempo 150 "$@"
+  wine_headless wine "$fxhost" render - - --rate "$rate" --tempo 150 "$@" <"$work/in.fifo" >"$work/out.fifo"
   wait "$decoder" "$encoder"
 }
-piped_times() { piped_render --times | grep '^times:' >"$work/piped.times"; }
+# With its frames on standard output, fxhost gives its lines on standard error.
+piped_times() { piped_render --times 2>&1 >/dev/null | grep '^times:' >"$work/piped.times"; }
 times_field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p"; }
 
 declare -A t

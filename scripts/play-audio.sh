@@ -5,12 +5,14 @@
 #   scripts/play-audio.sh --list-devices
 # sox decodes IN to the host's format (stereo 32-bit frames at the file's own
 # rate). With --out, what would have played goes to OUT instead, in the format
-# its name asks for, written when playing ends. Runs under scripts/with-wine.
+# its name asks for, written when playing ends (Ctrl+C ends it too) under a
+# part name and renamed once whole. Runs under scripts/with-wine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
 
 die() { echo "play: $*" >&2; exit 2; }
+warn() { echo "play: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
 
 [ $# -ge 1 ] || die "usage: ./run play IN [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw] [--loop] [--out FILE] [--device N] [--automation] | --list-devices"
@@ -25,15 +27,30 @@ plugin_options "$@"
 set -- ${options[@]+"${options[@]}"}
 check_input "$in"
 [ -z "$out" ] || [ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
+[ -z "$out" ] || check_not_input "$in" "$out"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+encoded=
+if [ -n "$out" ]; then
+  name=$(basename "$out")
+  [ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
+  # Beside OUT, so that the rename at the end is one step on one file system.
+  encoded="$(dirname "$out")/.${name%.*}.$$.part.${name##*.}"
+  output_encoding "$in" "$out"
+  check_encoder "$out"
+fi
+finish() { rm -rf "$work" ${encoded:+"$encoded"}; }
+trap finish EXIT
+# Ctrl+C is how playing stops: fxhost ends the play on it, and what played
+# is still written. SIGTERM and SIGHUP end this script, without a part file.
+trap : INT
+for signal in TERM HUP; do trap "exit $((128 + $(kill -l $signal)))" "$signal"; done
 sox "$in" "${raw[@]}" "$work/in.raw"
 target=()
 [ -z "$out" ] || target=(--out "$(winpath "$work/out.raw")")
 wine "$fxhost" play "$(winpath "$work/in.raw")" --rate "$rate" "$@" ${target[@]+"${target[@]}"}
 [ -n "$out" ] || exit 0
 
-output_encoding "$in" "$out"
-sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$out"
+sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$encoded"
+mv "$encoded" "$out"
 echo "wrote $out"

@@ -4,10 +4,12 @@
 #   scripts/render-audio.sh IN... --out-dir DIR [--format EXT] [render options]
 # sox decodes IN to the host's format (stereo 32-bit frames at the file's own
 # rate) and encodes the result in the format OUT's name asks for, both while
-# the one Wine process renders, through named pipes; OUT appears under its
-# name only when it is complete. Runs under scripts/with-wine, with or
-# without a display; checks everything it can before anything runs, and
-# fxhost checks the options before it reads. On a terminal fxhost shows its
+# the one Wine process renders, through pipes on fxhost's standard input and
+# output; OUT appears under its name only when it is complete. Ctrl+C,
+# SIGTERM or SIGHUP stop every coder and remove the part file. Runs under
+# scripts/with-wine, with or without a display; checks everything it can
+# (OUT's format too) before anything runs, and fxhost checks the options
+# before it reads. On a terminal fxhost shows its
 # progress, given IN's length. The second form is render-folder.sh's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +20,7 @@ for arg in "$@"; do
 done
 
 die() { echo "render: $*" >&2; exit 2; }
+warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
 
 [ $# -ge 2 ] || die "usage: ./run render IN OUT [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw] [--block N] [--bits N]"
@@ -31,37 +34,87 @@ check_input "$in"
 [ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
 name=$(basename "$out")
 [ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
-
-output_encoding "$in" "$out"
-[ -z "$bits" ] || set_output_bits "$out" "$bits"
-progress=()
-[ ! -t 1 ] || progress=(--input-frames "$(soxi -s "$in" 2>/dev/null || echo 0)")
+check_not_input "$in" "$out"
 
 work=$(mktemp -d)
 coders=()
 # Beside OUT, so that the rename at the end is one step on one file system.
 encoded="$(dirname "$out")/.${name%.*}.$$.part.${name##*.}"
-# A coder still waiting for fxhost to open its pipe is ended here: with
-# SIGKILL, since sox takes SIGTERM as a request and goes on waiting.
 finish() {
-  local pid
-  for pid in ${coders[@]+"${coders[@]}"}; do kill -KILL "$pid" 2>/dev/null || true; done
   rm -rf "$work"
   rm -f "$encoded"
 }
 trap finish EXIT
+# An interrupt stops every process of the render (the decoder, fxhost's Wine
+# process and the encoder), reaps them, removes the part file, and ends this
+# script with the signal's status (128 + its number).
+interrupted() {
+  local pid
+  trap - "$1"
+  for pid in ${coders[@]+"${coders[@]}"}; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in ${coders[@]+"${coders[@]}"}; do wait "$pid" 2>/dev/null || true; done
+  finish
+  trap - EXIT
+  exit $((128 + $(kill -l "$1")))
+}
+for signal in INT TERM HUP; do trap "interrupted $signal" "$signal"; done
+
+output_encoding "$in" "$out"
+[ -z "$bits" ] || set_output_bits "$out" "$bits"
+check_encoder "$out"
+progress=()
+[ ! -t 2 ] || progress=(--input-frames "$(soxi -s "$in" 2>/dev/null || echo 0)")
+
+# The shell opens the pipes' ends: each writer's open waits for its reader,
+# so no frame is written before fxhost reads, and one end gone is a broken
+# pipe at the other. sox's messages wait in files, to name OUT, not the part.
+# Meanwhile the shell's own notices of a coder ended by a signal ("Killed")
+# go to a file nobody reads; fxhost writes to standard error, kept as fd 3.
 mkfifo "$work/in.raw" "$work/out.raw"
-sox "$in" "${raw[@]}" "$work/in.raw" &
+exec 3>&2 2>"$work/shell.log"
+sox "$in" "${raw[@]}" - >"$work/in.raw" 2>"$work/decode.log" &
 coders+=($!)
 # Repeatable (-R) and without dither (-D): a render of the same file with the
 # same options writes the same bytes, reduced in depth by rounding.
-sox -R -D "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$encoded" &
+sox -R -D "${raw[@]}" -r "$rate" - "${encoding[@]}" "$encoded" <"$work/out.raw" 2>"$work/encode.log" &
 coders+=($!)
-status=0
-wine "$fxhost" render "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" \
-  ${progress[@]+"${progress[@]}"} "$@" || status=$?
-[ $status = 0 ] || exit $status
-for pid in "${coders[@]}"; do wait "$pid" || die "sox failed on $in or $out"; done
+wine "$fxhost" render - - --rate "$rate" ${progress[@]+"${progress[@]}"} "$@" <"$work/in.raw" >"$work/out.raw" 2>&3 &
+coders+=($!)
+statuses=()
+for pid in "${coders[@]}"; do
+  status=0
+  wait "$pid" || status=$?
+  statuses+=("$status")
+done
 coders=()
+exec 2>&3 3>&-
+
+# sox's lines, naming the file each is about: warnings as warnings, a
+# failure as the render's reason.
+relay() {  # relay LOG FILE
+  local line
+  while IFS= read -r line; do
+    line=${line//"$encoded"/$out}
+    case "$line" in
+      *"can't encode to"*) ;;  # said before the render
+      "sox WARN "*) warn "$2: ${line#sox WARN *: }" ;;
+      "sox FAIL "*) echo "render: $2: ${line#sox FAIL *: }" >&2 ;;
+      *) echo "$line" >&2 ;;
+    esac
+  done <"$1"
+}
+decoded=${statuses[0]} encoded_status=${statuses[1]} rendered=${statuses[2]}
+if [ "$encoded_status" != 0 ]; then  # fxhost's write then broke off, and the decoder's
+  relay "$work/encode.log" "$out"
+  grep -q "^sox FAIL" "$work/encode.log" || echo "render: sox stopped writing $out (status $encoded_status)" >&2
+  exit 1
+fi
+[ "$rendered" = 0 ] || exit "$rendered"
+relay "$work/decode.log" "$in"
+if [ "$decoded" != 0 ]; then
+  grep -q "^sox FAIL" "$work/decode.log" || echo "render: sox stopped reading $in (status $decoded)" >&2
+  exit 1
+fi
+relay "$work/encode.log" "$out"
 mv "$encoded" "$out"
 echo "wrote $out"

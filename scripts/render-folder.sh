@@ -8,13 +8,15 @@
 # would replace an input, or that two inputs would share, are refused before
 # anything runs. A file that fails is named with the reason and the others go
 # on; the status is 1 when any failed. On a terminal one line counts the
-# files done, failed and left. Runs under scripts/with-wine, whose prefix the
-# jobs share, each on a copy of its own.
+# files done, failed and left. Ctrl+C, SIGTERM or SIGHUP stop every job and
+# remove their part files; the outputs already whole stay. Runs under
+# scripts/with-wine, whose prefix the jobs share, each on a copy of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
 
 die() { echo "render: $*" >&2; exit 2; }
+warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
 
 usage="usage: ./run render IN... --out-dir DIR [--format wav|flac|ogg|mp3...] [--jobs N] [render options]"
@@ -64,10 +66,14 @@ for in in "${inputs[@]}"; do
   fi
 done
 
-# Where each goes; refused, naming both, when it would replace an input or
-# another input goes there too.
-declare -A input_of output_of
-for f in "${files[@]}"; do input_of[$(realpath -m "$f")]=$f; done
+# Where each goes; refused, naming both, when it would replace an input (by
+# its name, or as a link to it: the same device and inode) or another input
+# goes there too.
+declare -A input_of output_of input_at
+for f in "${files[@]}"; do
+  input_of[$(realpath -m "$f")]=$f
+  [ ! -f "$f" ] || input_at[$(stat -L -c %d:%i -- "$f")]=$f
+done
 outputs=()
 for f in "${files[@]}"; do
   name=$(basename "$f")
@@ -75,6 +81,8 @@ for f in "${files[@]}"; do
   o="$out_dir/${name%.*}.${format:-${name##*.}}"
   key=$(realpath -m "$o")
   [ -z "${input_of[$key]:-}" ] || die "$o would replace the input ${input_of[$key]}"
+  [ ! -f "$o" ] || [ -z "${input_at[$(stat -L -c %d:%i -- "$o")]:-}" ] ||
+    die "$o would replace the input ${input_at[$(stat -L -c %d:%i -- "$o")]}"
   [ -z "${output_of[$key]:-}" ] || die "${output_of[$key]} and $f would both be written to $o"
   output_of[$key]=$f
   outputs+=("$o")
@@ -105,10 +113,12 @@ declare -A job_of slot_of
 free_slots=()
 for ((s = jobs; s >= 1; s--)); do free_slots+=("$s"); done
 running=0
+# A job is a process group of its own (setsid), so that an interrupt reaches
+# all of it: its wrapper, its render, their coders and Wine process.
 start_job() {
   local k=$1 slot=${free_slots[-1]}
   unset 'free_slots[-1]'
-  "$here/scripts/with-wine" --job "$slot" "$here/scripts/render-audio.sh" "${files[$k]}" "${outputs[$k]}" \
+  setsid "$here/scripts/with-wine" --job "$slot" "$here/scripts/render-audio.sh" "${files[$k]}" "${outputs[$k]}" \
     ${passed[@]+"${passed[@]}"} >"$logs/$k.out" 2>"$logs/$k.err" </dev/null &
   job_of[$!]=$k
   slot_of[$!]=$slot
@@ -124,6 +134,7 @@ finish_job() {
   if [ $status = 0 ]; then
     rendered=$((rendered + 1))
     say "wrote ${outputs[$k]}"
+    grep '^render: warning: ' "$logs/$k.err" >&2 || true
   else
     failed=$((failed + 1))
     local why
@@ -133,6 +144,48 @@ finish_job() {
   fi
   counts
 }
+
+# An interrupt: every job's group gets SIGTERM, and each job removes its part
+# file; one still there after 1.5 s is killed with its group, and its part
+# file removed here. Then what finished and what was stopped is said, and
+# this script ends with the signal's status. Nothing of it runs after that.
+# The shell's own notices of a job it killed go nowhere.
+mkfifo "$logs/never"
+interrupted() {
+  local signal=$1 pid k killer status stopped=0
+  trap - "$signal"
+  exec 3>&2 2>/dev/null
+  [ $terminal = 0 ] || printf '\r%-60s\r' ""
+  for pid in "${!job_of[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  (
+    exec 9<>"$logs/never"
+    read -r -t 1.5 -u 9 || true
+    for pid in "${!job_of[@]}"; do kill -KILL -- "-$pid" 2>/dev/null; done
+  ) &
+  killer=$!
+  for pid in "${!job_of[@]}"; do
+    k=${job_of[$pid]} status=0
+    wait "$pid" 2>/dev/null || status=$?
+    if [ $status = 0 ]; then
+      rendered=$((rendered + 1))
+      echo "wrote ${outputs[$k]}"
+    else
+      local o=${outputs[$k]}
+      local name=${o##*/}
+      rm -f "$(dirname "$o")/.${name%.*}."*".part.${name##*.}"
+      stopped=$((stopped + 1))
+      echo "render: stopped: ${files[$k]}" >&3
+    fi
+  done
+  kill -KILL "$killer" 2>/dev/null || true
+  wait "$killer" 2>/dev/null || true
+  echo "render: stopped by SIG$signal: $rendered of $count files written into $out_dir, $stopped stopped," \
+    "$((count - rendered - failed - stopped)) not started" >&3
+  rm -rf "$logs"
+  trap - EXIT
+  exit $((128 + $(kill -l "$signal")))
+}
+for signal in INT TERM HUP; do trap "interrupted $signal" "$signal"; done
 
 begun=$(date +%s.%N)
 counts

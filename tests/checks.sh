@@ -14,3 +14,31 @@ finish_checks() {
   echo "$passed passed, $failed failed"
   [ $failed = 0 ]
 }
+
+# interrupt SIGNAL MOMENT COMMAND...: runs COMMAND as a process group of its
+# own with SIGINT at its default, as an interactive shell runs a job, and
+# sends SIGNAL to the group once MOMENT (a shell condition, polled; $group is
+# the group) holds. Sets `status`, `took` (seconds from the signal to the
+# end) and `left`: the processes whose command line names the scratch
+# folder, a moment after (the Wine server and services name none).
+interrupt() {
+  local signal=$1 moment=$2 group begun polls=0
+  shift 2
+  set -m
+  "$@" >"$work/interrupted.out" 2>"$work/interrupted.err" &
+  group=$!
+  set +m
+  until eval "$moment" || [ $polls -ge 3000 ]; do sleep 0.01; polls=$((polls + 1)); done
+  begun=$(date +%s.%N)
+  kill -"$signal" -- -"$group"
+  wait "$group"
+  status=$?
+  took=$(awk -v a="$begun" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+  sleep 0.3
+  left=$(pgrep -f -- "$work" | tr '\n' ' ')
+}
+# Whether the last interrupt by SIGNAL ended as it should: its status, within 2 s, nothing left running.
+ended_by() {
+  [ "$status" = $((128 + $(kill -l "$1"))) ] && near "$took" 1 1 && [ -z "$left" ] ||
+    { echo "  status $status after $took s, left: $left"; sed 's/^/  /' "$work/interrupted.err"; false; }
+}

@@ -55,4 +55,31 @@ check "--rate is the file's own" errors 2 "not an option here" "$work/tone.wav" 
 check "tempo out of range" errors 2 "from 50 to 200" "$work/tone.wav" --tempo 201 --out "$work/none.wav"
 check "--block is not a play option" errors 2 "not an option here" "$work/tone.wav" --block 64 --out "$work/none.wav"
 
+# Ctrl+C is how playing stops: status 0, and OUT holds exactly what played,
+# whole, written under a part name and renamed.
+parts() { find "$work" -maxdepth 1 -name '.*.part.*' | wc -l; }
+interrupt INT 'sleep 2' "$play" "$work/long.wav" --out "$work/stopped.wav"
+check "Ctrl+C while playing into a file: status 0 within 2 s" test "$status" = 0 -a "$(awk -v t="$took" 'BEGIN { print t < 2 }')" = 1
+played=$(sed -n 's/^frames in [0-9]*, frames out \([0-9]*\).*/\1/p' "$work/interrupted.out")
+check "  OUT holds what played: ${played:-?} frames, short of the 6 s" \
+  test -n "$played" -a "$(soxi -s "$work/stopped.wav" 2>/dev/null)" = "${played:-x}" -a "${played:-0}" -lt 264600
+check "  and no part file" test "$(parts)" = 0
+
+# OUT that is IN's own file, by path or link (and in fxhost by case): refused, IN untouched.
+cp "$work/tone.wav" "$work/self.wav"
+ln "$work/self.wav" "$work/self-hard.wav"
+check "--out IN: refused" errors 2 "self.wav is the same file as the input .*self.wav" "$work/self.wav" --out "$work/self.wav"
+check "--out a hard link to IN: refused" errors 2 "self-hard.wav is the same file as the input" "$work/self.wav" \
+  --out "$work/self-hard.wav"
+message=$(wine "$fxhost" play "Z:$work/self.wav" --out "Z:$work/SELF.WAV" 2>&1 >/dev/null)
+check "fxhost play --out IN by another case: status 2" test $? = 2
+check "  naming both" grep -q "SELF.WAV is the same file as the input .*self.wav" <<<"$message"
+check "  IN untouched" cmp -s "$work/self.wav" "$work/tone.wav"
+
+# A player that fails leaves an existing OUT byte for byte.
+cp "$work/tone.wav" "$work/old.wav"
+"$play" "$work/tone.wav" --out "$work/old.wav" --plugin 'Z:/no/such.dll' >/dev/null 2>&1
+check "a plug-in that cannot load: status 1" test $? = 1
+check "  OUT kept, no part file" bash -c "cmp -s '$work/old.wav' '$work/tone.wav' && [ \$(find '$work' -maxdepth 1 -name '.*.part*' | wc -l) = 0 ]"
+
 finish_checks

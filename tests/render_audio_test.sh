@@ -62,4 +62,75 @@ refused() {  # the plug-in itself refuses the foreign signature: exit 1, no outp
 }
 check "preset of another format" refused
 
+# Short inputs around a pipe's 64 KiB (8192 frames): every frame goes through
+# the pipes, at tempo 80 out = round(in x 1.25) within 2 frames.
+for frames in 1 2 8191 8192 8193 16385; do
+  /usr/bin/python3 -c "import sys, wave
+w = wave.open(sys.argv[1], 'wb'); w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+w.writeframes(bytes(4 * int(sys.argv[2])))" "$work/short.wav" "$frames"
+  "$render" "$work/short.wav" "$work/short-out.wav" --tempo 80 >/dev/null 2>&1
+  got=$(soxi -s "$work/short-out.wav" 2>/dev/null || echo 0) want=$(((frames * 5 + 2) / 4))
+  check "a WAV of $frames frames at tempo 80: $want frames" test $((got - want)) -le 2 -a $((want - got)) -le 2
+done
+
+# OUT that is IN's own file, by path or link: one line naming both, status 2, IN untouched.
+cp "$work/tone.wav" "$work/self.wav"
+ln "$work/self.wav" "$work/self-hard.wav"
+ln -s "$work/self.wav" "$work/self-symbolic.wav"
+same_file() {  # same_file OUT
+  local message
+  message=$("$render" "$work/self.wav" "$1" --tempo 80 2>&1 >/dev/null)
+  [ $? = 2 ] && [ "$(wc -l <<<"$message")" = 1 ] && grep -q "$1 is the same file as the input .*self.wav" <<<"$message" &&
+    cmp -s "$work/self.wav" "$work/tone.wav"
+}
+for out in self.wav self-hard.wav self-symbolic.wav; do check "OUT = IN as $out: refused" same_file "$work/$out"; done
+
+# Formats sox cannot write, refused before anything runs; a depth it cannot write, said.
+check "an opus OUT: refused" errors "sox cannot write .*none.opus: no handler for file extension" \
+  "$work/tone.wav" "$work/none.opus"
+check "an OUT of an unknown extension: refused" errors "sox cannot write .*none.xyz" "$work/tone.wav" "$work/none.xyz"
+message=$("$render" "$work/tone.wav" "$work/deep.flac" --bits 32 2>&1 >/dev/null)
+check "a 32-bit FLAC: the 24 bits written are said" grep -q "warning: .*deep.flac: flac can't encode to 32-bit; writing 24 bits" <<<"$message"
+check "  once" test "$(grep -c "can't encode" <<<"$message")" = 1
+check "  and written" test "$(soxi -b "$work/deep.flac" 2>/dev/null)" = 24
+
+# sox's warnings name OUT, never its part file.
+/usr/bin/python3 -c "import struct, sys, wave
+w = wave.open(sys.argv[1], 'wb'); w.setnchannels(2); w.setsampwidth(4); w.setframerate(44100)
+w.writeframes(struct.pack('<4i', 2**31 - 1, 2**31 - 1, -2**31, -2**31) * 1000)" "$work/loud.wav"
+message=$("$render" "$work/loud.wav" "$work/loud16.wav" --bypass --bits 16 2>&1 >/dev/null)
+check "a clipping warning names OUT" grep -q "warning: .*loud16.wav: .*clipped" <<<"$message"
+check "  and no part file" test "$(grep -c part <<<"$message")" = 0
+
+# Failures that keep an existing OUT byte for byte, with no part file left: a
+# plug-in fxhost cannot load, and an encoder that fails partway (its file
+# grows past the size limit the shell sets it).
+cp "$work/tone.wav" "$work/old.wav"
+parts() { find "$work" -maxdepth 1 -name '.*.part.*' | wc -l; }
+kept() { cmp -s "$work/old.wav" "$work/tone.wav" && [ "$(parts)" = 0 ]; }
+"$render" "$work/tone.wav" "$work/old.wav" --plugin 'Z:/no/such.dll' >/dev/null 2>&1
+check "fxhost failing: status 1" test $? = 1
+check "  and OUT kept" kept
+message=$(ulimit -f 200; "$render" "$work/long.wav" "$work/old.wav" --tempo 90 2>&1 >/dev/null)
+check "an encoder failing partway: status 1" test $? = 1
+check "  naming OUT" grep -q "render: sox stopped writing .*old.wav" <<<"$message"
+check "  and OUT kept" kept
+
+# Interrupts at several moments of a long render: status 128 + the signal
+# within 2 s, no process left, no part file, the existing OUT kept.
+sox -n -r 44100 -c 2 -b 16 "$work/song.wav" synth 240 sine 440 gain -6
+cp "$factory" "$work/slow.clw"  # names the scratch folder in every process's command line
+single=("$here/scripts/with-wine" --headless "$render" "$work/song.wav" "$work/old.wav" --preset "$work/slow.clw" --block 64)
+startup='pgrep -g $group -f "cmd.exe|reg.exe" >/dev/null'
+first_buffer='[ "$(parts)" != 0 ]'
+midway='[ -n "$(find "$work" -maxdepth 1 -name ".*.part.*" -size +2M)" ]'
+for row in "INT startup" "TERM startup" "HUP startup" "INT first_buffer" "TERM first_buffer" "INT midway" \
+  "TERM midway" "HUP midway"; do
+  set -- $row
+  cp "$work/tone.wav" "$work/old.wav"
+  interrupt "$1" "${!2}" "${single[@]}"
+  check "SIG$1 at $2: ends by it within 2 s, nothing left running" ended_by "$1"
+  check "  no part file, OUT kept" kept
+done
+
 finish_checks

@@ -51,6 +51,46 @@ check "an output two inputs would share" refused ".*two.wav and .*two.flac would
 check "a format sox does not write" refused "no format named xyz" "$songs/one.wav" --out-dir "$work/none" --format xyz
 check "an option out of range, before any job" refused "from 50 to 200" "$songs" --out-dir "$work/none" --tempo 300
 
+# A successful job's warnings are said: an input cut short names the file.
+head -c 30000 "$songs/one.wav" >"$work/cut.wav"
+"$render" "$work/cut.wav" --out-dir "$work/cut-out" >/dev/null 2>"$work/cut.err"
+check "a truncated input: rendered" test $? = 0
+check "  with a warning naming it" grep -q "^render: warning: .*cut.wav: Premature EOF" "$work/cut.err"
+# An output that is an input by a link, not by its name: refused before anything runs.
+mkdir -p "$work/linked"
+ln "$songs/one.wav" "$work/linked/one.wav"
+check "an output that is a hard link to its input" refused "linked/one.wav would replace the input .*songs/one.wav" \
+  "$songs/one.wav" --out-dir "$work/linked"
+
+# Interrupts of a folder of two (a short song, then a long one): status 128 +
+# the signal within 2 s, every job stopped with its processes, no part file,
+# the finished output whole, the stopped one absent, and nothing appears after.
+mkdir -p "$work/pair"
+sox -n -r 44100 -c 2 -b 16 "$work/pair/a-short.wav" synth 1 sine 440 gain -6
+sox -n -r 44100 -c 2 -b 16 "$work/pair/b-long.wav" synth 240 sine 440 gain -6
+cp "$here/build/win32/clwm/Practice at 75 percent tempo.clw" "$work/slow.clw"  # names the scratch folder in every job
+folder=("$here/scripts/with-wine" --headless "$render" "$work/pair" --out-dir "$work/pair-out" --jobs 2
+  --preset "$work/slow.clw" --block 64)
+parts() { find "$work/pair-out" -name '.*.part.*' 2>/dev/null | wc -l; }
+startup='pgrep -g $group -f "cmd.exe|reg.exe" >/dev/null'
+first_buffer='[ -n "$(find "$work/pair-out" -name ".b-long*.part.*" 2>/dev/null)" ]'
+midway='[ -e "$work/pair-out/a-short.wav" ] && [ -n "$(find "$work/pair-out" -name ".b-long*.part.*" -size +2M)" ]'
+for row in "INT startup" "TERM startup" "INT first_buffer" "TERM first_buffer" "INT midway" "TERM midway" \
+  "HUP midway"; do
+  set -- $row
+  rm -rf "$work/pair-out"
+  interrupt "$1" "${!2}" "${folder[@]}"
+  check "a folder, SIG$1 at $2: ends by it within 2 s, nothing left running" ended_by "$1"
+  check "  no part file, the stopped output absent" test "$(parts)" = 0 -a ! -e "$work/pair-out/b-long.wav"
+  [ "$2" = startup ] || check "  says what was stopped" grep -q "stopped: .*b-long.wav" "$work/interrupted.err"
+  if [ "$2" = midway ]; then
+    check "  the finished output whole" near "$(soxi -D "$work/pair-out/a-short.wav" 2>/dev/null)" 1.333 0.001
+  fi
+  before=$(ls -lA "$work/pair-out" 2>/dev/null)
+  sleep 1
+  check "  and nothing appears after" test "$(ls -lA "$work/pair-out" 2>/dev/null)" = "$before"
+done
+
 # Two renders at once where no prefix has been made yet: one makes it while
 # the other waits, and neither stops the server the other uses.
 fresh="$work/fresh-prefix"

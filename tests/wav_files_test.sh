@@ -66,6 +66,86 @@ render "$work/sox24.wav" "$work/slow24.wav" --tempo 80 >/dev/null
 check "a 24-bit extensible WAV at tempo 80 lasts 0.625 s in 24 bits" \
   test "$(soxi -b "$work/slow24.wav") $(soxi -s "$work/slow24.wav")" = "24 30000"
 
+# The writer's sizes: RIFF's is the file's length less 8, the data chunk's
+# that less the 44-byte header and any pad byte (an odd chunk is padded).
+sizes_match() {  # sizes_match FILE
+  "$python" -c "import os, struct, sys
+length = os.path.getsize(sys.argv[1])
+head = open(sys.argv[1], 'rb').read(44)
+riff, data = struct.unpack('<I', head[4:8])[0], struct.unpack('<I', head[40:44])[0]
+sys.exit(not (riff == length - 8 and data + (data & 1) == length - 44))" "$1"
+}
+for name in sox16 sox24 soxmono py24mono py32 chunks; do
+  check "$name: the written RIFF and data sizes match the file's length" sizes_match "$work/$name.out.wav"
+done
+
+# Short inputs, around the 64 KiB of a pipe's buffer (8192 frames), through
+# the WAV reader and through raw frames on standard input and output: every
+# frame comes out, and at tempo 80 out = round(in x 1.25) within 2 frames.
+raw=(-t raw -e signed-integer -b 32 -c 2 -L)
+within2() { [ $(($1 - $2)) -le 2 ] && [ $(($2 - $1)) -le 2 ]; }
+for frames in 1 2 8191 8192 8193 16385; do
+  "$python" -c "import sys, wave
+w = wave.open(sys.argv[1], 'wb'); w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100)
+w.writeframes(bytes(range(256)) * (4 * int(sys.argv[2]) // 256) + bytes(4 * int(sys.argv[2]) % 256))" \
+    "$work/short.wav" "$frames"
+  render "$work/short.wav" "$work/short.out.wav" --bypass >/dev/null 2>&1
+  check "a WAV of $frames frames: all of them" test "$(soxi -s "$work/short.out.wav" 2>/dev/null)" = "$frames"
+  piped=$(sox "$work/short.wav" "${raw[@]}" - | wine "$fxhost" render - - --rate 44100 --bypass 2>/dev/null | wc -c)
+  check "$frames raw frames through the standard streams: all of them" test "$piped" = $((8 * frames))
+  piped=$(sox "$work/short.wav" "${raw[@]}" - | wine "$fxhost" render - - --rate 44100 --tempo 80 2>/dev/null | wc -c)
+  check "  and at tempo 80, 1.25 times as many" within2 $((piped / 8)) $(((frames * 5 + 2) / 4))
+done
+
+# OUT that is IN's own file: refused with one line naming both, status 2, IN untouched.
+cp "$work/sox16.wav" "$work/self.wav"
+ln "$work/self.wav" "$work/self-hard.wav"
+ln -s "$work/self.wav" "$work/self-symbolic.wav"
+same_file_refused() {  # same_file_refused OUT
+  local message status
+  message=$(wine "$fxhost" render "Z:$work/self.wav" "Z:$1" --tempo 80 2>&1 >/dev/null)  # links unresolved
+  status=$?
+  [ $status = 2 ] && [ "$(wc -l <<<"$message")" = 1 ] &&
+    grep -q "$(basename "$1") is the same file as the input .*self.wav" <<<"$message" &&
+    cmp -s "$work/self.wav" "$work/sox16.wav" || { echo "  $1: status $status: $message"; false; }
+}
+for out in self.wav self-hard.wav self-symbolic.wav SELF.WAV; do
+  check "OUT = IN as $out: refused" same_file_refused "$work/$out"
+done
+mkfifo "$work/fifo"
+cat "$work/fifo" >"$work/fifo.out" &
+render "$work/sox16.wav" "$work/fifo" --bypass >/dev/null 2>&1
+check "a FIFO as OUT is no file to compare: written" test $? = 0
+wait
+check "  through it" test "$(stat -c %s "$work/fifo.out")" = $((8 * $(soxi -s "$work/sox16.wav")))
+
+# A render that fails leaves an existing OUT byte for byte, and no temporary:
+# a plug-in it cannot load, a writer that fails partway (a full disk), and
+# Ctrl+C, SIGTERM and SIGHUP partway (no fxhost code runs for the last two:
+# the Wine server deletes the temporary with the process's handles).
+sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 240 sine 440 gain -6
+cp "$work/sox16.wav" "$work/old.wav"
+temporaries() { find "$work" -maxdepth 1 -name '*.part' | wc -l; }
+kept() { cmp -s "$work/old.wav" "$work/sox16.wav" && [ "$(temporaries)" = 0 ]; }
+render "$work/sox16.wav" "$work/old.wav" --plugin 'Z:/no/such.dll' >/dev/null 2>&1
+check "a plug-in that cannot load: status 1" test $? = 1
+check "  and OUT kept" kept
+message=$(render "$work/sox16.wav" /dev/full --bypass 2>&1 >/dev/null)
+check "a full disk: status 1" test $? = 1
+check "  naming the file and the error" grep -q "cannot write Z:/dev/full: No space left on device" <<<"$message"
+for signal in INT TERM HUP; do
+  wine "$fxhost" render "Z:$work/long.wav" "Z:$work/old.wav" --tempo 80 --block 64 >/dev/null 2>&1 &
+  pid=$!
+  until [ "$(temporaries)" != 0 ] || ! kill -0 $pid 2>/dev/null; do sleep 0.05; done
+  sleep 0.5
+  kill -$signal $pid
+  wait $pid 2>/dev/null
+  status=$? want=$((128 + $(kill -l $signal)))
+  check "SIG$signal partway: status $want" test $status = $want
+  sleep 0.2
+  check "  and OUT kept, its temporary gone" kept
+done
+
 # Depth reduced by rounding to the nearest step, halves up, held at full scale.
 "$python" - "$work/ends.wav" <<'EOF'
 import struct, sys, wave

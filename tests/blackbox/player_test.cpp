@@ -7,6 +7,7 @@
 #include <string>
 
 #include "blackbox/blackbox.h"
+#include "fxhost/audiofile.h"
 #include "fxhost/menudriver.h"
 #include "fxhost/player.h"
 #include "fxhost/settingsfile.h"
@@ -57,13 +58,14 @@ HWND findPanelOfProcess() {
 }
 
 // A user at the panel while the player runs on the test's thread: waits
-// until `outPath` holds `afterFrames` of output, then picks Tempo 150 from
+// until `outPath` holds `afterFrames` of output (its temporary, while it is
+// written), then picks Tempo 150 from
 // the value list or clicks the close button.
 class User {
 public:
     enum Action { kChooseTempo150, kClose };
     User(Action action, const std::string& outPath, int64_t afterFrames)
-        : action_(action), outPath_(outPath), afterBytes_(afterFrames * 8) {
+        : action_(action), writing_(temporaryPath(outPath)), afterBytes_(afterFrames * 8) {
         thread_ = CreateThread(nullptr, 0, main, this, 0, nullptr);
     }
     ~User() {
@@ -80,11 +82,11 @@ private:
     }
     void act() {
         HWND panel = nullptr;
-        for (int waited = 0; waited < 10000 && (!panel || fileBytes(outPath_) < afterBytes_); waited += 5) {
+        for (int waited = 0; waited < 10000 && (!panel || fileBytes(writing_) < afterBytes_); waited += 5) {
             Sleep(5);
             if (!panel) panel = findPanelOfProcess();
         }
-        if (!panel || fileBytes(outPath_) < afterBytes_) return;
+        if (!panel || fileBytes(writing_) < afterBytes_) return;
         const POINT at = action_ == kClose ? kCloseButton : kTempoLeftHalf;
         POINT screen = at;
         ClientToScreen(panel, &screen);
@@ -102,7 +104,7 @@ private:
         acted = true;
     }
     Action action_;
-    std::string outPath_;
+    std::string writing_;
     int64_t afterBytes_;
     HANDLE thread_;
 };
