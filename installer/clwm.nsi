@@ -52,7 +52,8 @@ VIAddVersionKey OriginalFilename "clwm-${VERSION}-setup.exe"
 ; The licences grant rights and ask for no agreement: Next, not "I Agree".
 !define MUI_PAGE_HEADER_TEXT "Licences"
 !define MUI_PAGE_HEADER_SUBTEXT "clwm and what is built into it are free software under these licences."
-!define MUI_LICENSEPAGE_TEXT_TOP "clwm's licence, then the licences of what is built into it."
+!define MUI_LICENSEPAGE_TEXT_TOP "clwm's licence, then the licences of what is built into it. The corresponding \
+  source, clwm-${VERSION}-src.zip, is offered from the same place as this setup program."
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Click Next to continue."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${GENERATED}/licence.txt"

@@ -173,6 +173,16 @@ check "a README without one of the sections is refused" \
 
 # The notices, against the files they come from.
 notices=$(tr -d '\r' <"$texts/THIRD-PARTY-NOTICES.txt")
+# Where the corresponding source is: offered beside the zip and the setup program, which goes out alone.
+offered() { tr -d '\r' | tr '\n' ' ' | grep -q "clwm-$version-src.zip is offered for download from the same place as .*clwm-$version-setup.exe"; }
+check "the notices say where the corresponding source is offered" offered <<<"$notices"
+check "README.txt says it too" bash -c "$(declare -f offered); version=$version; offered" <"$texts/README.txt"
+check "the installer's licence page says it" \
+  bash -c "$(declare -f offered); version=$version; '$here/scripts/make-installer.sh' --licence-page '$texts/..' | offered"
+check "  and its text above names the source zip" grep -q 'The corresponding.*source, clwm-${VERSION}-src.zip, is offered from the same place' \
+  <(tr -d '\n\\' <"$here/installer/clwm.nsi")
+check "the notices no longer have the source come 'together with this package'" \
+  bash -c '! tr "\n" " " <<<"$1" | grep -q "distributed together"' - "$notices"
 soundtouch=$(sed -n 's/^SOUNDTOUCH_SOURCE_DIR:PATH=//p' "$build/CMakeCache.txt")
 contains_file() {  # contains_file FILE: the notices hold FILE's text whole
   /usr/bin/python3 -c 'import sys; sys.exit(open(sys.argv[1]).read().strip("\n") not in sys.stdin.read())' "$1" <<<"$notices"
