@@ -85,7 +85,7 @@ piped_render() {  # as render-audio.sh: sox decoding into one pipe, encoding fro
   wait "$decoder" "$encoder"
 }
 second="$work/second.wav"
-sox -n -r 44100 -c 2 -b 16 "$second" synth 1 sine 220 sine 331 mix gain -8
+sox -n -r 44100 -c 2 -b 16 "$second" synth 1 sine 220 gain -8
 piped_times() { piped_render --times | grep '^times:' >"$work/piped.times"; }
 times_field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p"; }
 
