@@ -20,40 +20,99 @@
 
 namespace {
 
+// Each command's usage, in the order the whole usage lists them; which of
+// the shared option lists follow it.
+struct CommandUsage {
+    const char* command;
+    const char* text;
+    bool renderOptions, playerOptions;
+};
+
+const CommandUsage kUsages[] = {
+    {"validate",
+     "fxhost validate [DLL] [--level N] [--seconds S] [--seed K] [--only GROUP] [--baseline DLL|none]\n"
+     "                [--expect-mutex]                      (fails when no mutex acquisition is seen)\n"
+     "                                                      the host protocol checked: life cycle, audio, a\n"
+     "                                                      soak, a host that answers back, state and fuzzing;\n"
+     "                                                      a table and N passed, N failed\n",
+     false, false},
+    {"render",
+     "fxhost render IN OUT [options] [--bits 16|24|32] [--input-frames N] [--plugin DLL]\n"
+     "              [--times]                               IN and OUT each a WAV file (by the name's .wav)\n"
+     "                                                      or raw little-endian stereo 32-bit frames;\n"
+     "                                                      --bits: OUT's depth (a WAV's: IN's, 32 for\n"
+     "                                                      float or raw); --input-frames: IN's length,\n"
+     "                                                      for the progress line, when IN is a pipe;\n"
+     "                                                      --times: where the time went\n"
+     "fxhost render --check [options]                       validate the options only\n",
+     true, false},
+    {"measure",
+     "fxhost measure IN OUT [options]                       IN and OUT each a WAV file or raw frames: their\n"
+     "                                                      durations, the duration ratio and pitch shift\n"
+     "                                                      those options ask for and those measured\n",
+     true, false},
+    {"bench",
+     "fxhost bench IN [--rate HZ] [--reps N] [--plugin DLL]\n"
+     "                                                      plug-in against raw SoundTouch on IN's raw\n"
+     "                                                      frames\n",
+     false, false},
+    {"panel",
+     "fxhost panel [--assignment N] [options] [--screenshot FILE.png] [--save-settings FILE]\n"
+     "             [--plugin DLL]                           opens the panel as a host does and runs until\n"
+     "                                                      it is closed, or writes what the screen shows\n"
+     "                                                      of it; then saves the assignment's settings\n"
+     "                                                      block (the form --settings reads) to FILE\n",
+     true, false},
+    {"play",
+     "fxhost play IN [options] [--loop] [--out FILE] [--device N] [--automation] [--plugin DLL]\n"
+     "                                                      plays a WAV file or raw frames through the\n"
+     "                                                      plug-in with its panel open, on the audio\n"
+     "                                                      device or into FILE\n"
+     "fxhost play --list-devices                            the audio devices with their numbers\n",
+     true, true},
+};
+
+const CommandUsage* usageOf(const std::string& command) {
+    for (const CommandUsage& usage : kUsages)
+        if (command == usage.command) return &usage;
+    return nullptr;
+}
+
+// The text's lines under "usage: ", each further one indented as far.
+void printUsageLines(FILE* to, const char* text, const char* first) {
+    for (const char* line = text; *line;) {
+        const char* end = strchr(line, '\n');
+        const int length = static_cast<int>(end ? end - line : strlen(line));
+        fprintf(to, "%s%.*s\n", line == text ? first : "       ", length, line);
+        line += length + (end ? 1 : 0);
+    }
+}
+
+void printUsage(FILE* to, const CommandUsage& usage) {
+    printUsageLines(to, usage.text, "usage: ");
+    if (usage.renderOptions) fprintf(to, "options:\n%s", kRenderOptionsHelp);
+    if (usage.playerOptions) fprintf(to, "play's own:\n%s", kPlayerOptionsHelp);
+}
+
+// The whole usage, for no command or one it does not know.
 int usage() {
-    fprintf(stderr,
-            "usage: fxhost validate [DLL] [--level N] [--seconds S] [--seed K] [--only GROUP] [--baseline DLL|none]\n"
-            "                       [--expect-mutex]               (fails when no mutex acquisition is seen)\n"
-            "                                                       the host protocol checked: life cycle, audio, a\n"
-            "                                                       soak, a host that answers back, state and fuzzing;\n"
-            "                                                       a table and N passed, N failed\n"
-            "       fxhost render IN OUT [options] [--bits 16|24|32] [--input-frames N] [--plugin DLL]\n"
-            "                    [--times]                          IN and OUT each a WAV file (by the name's .wav)\n"
-            "                                                       or raw little-endian stereo 32-bit frames;\n"
-            "                                                       --bits: OUT's depth (a WAV's: IN's, 32 for\n"
-            "                                                       float or raw); --input-frames: IN's length,\n"
-            "                                                       for the progress line, when IN is a pipe;\n"
-            "                                                       --times: where the time went\n"
-            "       fxhost render --check [options]                 validate the options only\n"
-            "       fxhost measure IN OUT [options]                 durations, expected and measured duration ratio\n"
-            "                                                       and pitch shift of a rendering with those options\n"
-            "       fxhost bench IN [--rate HZ] [--reps N] [--plugin DLL]   plug-in against raw SoundTouch\n"
-            "       fxhost panel [--assignment N] [options] [--screenshot FILE.png] [--save-settings FILE]\n"
-            "                    [--plugin DLL]                     opens the panel as a host does and runs until\n"
-            "                                                       it is closed, or writes what the screen shows\n"
-            "                                                       of it; then saves the assignment's settings\n"
-            "                                                       block (the form --settings reads) to FILE\n"
-            "       fxhost play IN [options] [--loop] [--out FILE] [--device N] [--automation] [--plugin DLL]\n"
-            "                                                       plays a WAV file or raw frames through the\n"
-            "                                                       plug-in with its panel open, on the audio\n"
-            "                                                       device or into FILE\n"
-            "       fxhost play --list-devices                      the audio devices with their numbers\n"
-            "options:\n%s"
-            "play's own:\n%s",
-            kRenderOptionsHelp, kPlayerOptionsHelp);
+    fprintf(stderr, "usage: fxhost validate | render | measure | bench | panel | play ... (fxhost COMMAND --help)\n");
+    for (const CommandUsage& usage : kUsages) printUsageLines(stderr, usage.text, "       ");
+    fprintf(stderr, "options:\n%splay's own:\n%s", kRenderOptionsHelp, kPlayerOptionsHelp);
     return 2;
 }
 
+// A command's arguments that do not fit: its own usage, status 2.
+int usage(const char* command) {
+    printUsage(stderr, *usageOf(command));
+    return 2;
+}
+
+bool asksForHelp(int argc, char** argv) {
+    for (int k = 2; k < argc; ++k)
+        if (strcmp(argv[k], "--help") == 0 || strcmp(argv[k], "-h") == 0) return true;
+    return false;
+}
 
 // Takes "NAME VALUE" out of the arguments after the command; `fallback` when it is not there.
 std::string takeOption(int& argc, char** argv, const char* name, const std::string& fallback) {
@@ -164,7 +223,7 @@ int render(int argc, char** argv) {
     const std::string lengthText = takeOption(argc, argv, "--input-frames", "");
     const bool checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
     const int firstOption = checkOnly ? 3 : 4;
-    if (!checkOnly && argc < 4) return usage();
+    if (!checkOnly && argc < 4) return usage("render");
     RenderOptions options;
     std::string error;
     long bits = 0, length = -1;
@@ -199,20 +258,52 @@ int render(int argc, char** argv) {
     return 0;
 }
 
+// The whole of a WAV file or of raw frames as stereo 32-bit frames; a WAV
+// sets options.sampleRate. 0, or the status with its message given.
+int readWhole(const std::string& path, bool rateGiven, RenderOptions& options, std::vector<int32_t>& samples) {
+    FrameReader reader;
+    std::string error, warning;
+    const InputStatus opened = openInput(path, rateGiven, options, reader, error, warning);
+    if (opened != InputStatus::Ok) {
+        fprintf(stderr, "fxhost measure: %s\n", error.c_str());
+        return opened == InputStatus::Refused ? 2 : 1;
+    }
+    if (!warning.empty()) fprintf(stderr, "fxhost measure: warning: %s\n", warning.c_str());
+    constexpr size_t kFramesPerRead = 65536;
+    for (size_t got = 1; got != 0;) {
+        const size_t at = samples.size();
+        samples.resize(at + 2 * kFramesPerRead);
+        got = reader.read(samples.data() + at, kFramesPerRead);
+        samples.resize(at + 2 * got);
+    }
+    return 0;
+}
+
 int measure(int argc, char** argv) {
     RenderOptions options;
     std::string error;
-    if (argc < 4 || !parseRenderOptions(argc, argv, 4, options, error)) return usage();
+    if (argc < 4) return usage("measure");
+    if (!parseRenderOptions(argc, argv, 4, options, error)) {
+        fprintf(stderr, "fxhost measure: %s\n", error.c_str());
+        return 2;
+    }
+    const bool rateGiven = hasOption(argc, argv, 4, "--rate");
     std::vector<int32_t> in, out;
-    if (!readFrames(argv[2], in) || !readFrames(argv[3], out) || in.empty()) {
-        fprintf(stderr, "fxhost measure: cannot read %s and %s\n", argv[2], argv[3]);
-        return 1;
+    RenderOptions outOptions = options;
+    int status = readWhole(argv[2], rateGiven, options, in);
+    if (status == 0) status = readWhole(argv[3], rateGiven, outOptions, out);
+    if (status != 0) return status;
+    if (in.empty()) {
+        fprintf(stderr, "fxhost measure: %s holds no frames\n", argv[2]);
+        return 2;
     }
     const double rate = options.sampleRate;
     const PluginSettings& settings = options.settings;
-    printf("%.3f %.3f %.4f %.4f %.2f %.2f\n", in.size() / 2 / rate, out.size() / 2 / rate,
-           settings.bypass ? 1.0 : settings.durationRatio(), static_cast<double>(out.size()) / in.size(),
-           settings.bypass ? 0.0 : settings.pitchShift(), measurePitchShift(in, out, options.sampleRate));
+    printf("in %.3f s, out %.3f s, duration ratio expected %.4f measured %.4f, "
+           "pitch shift expected %.2f measured %.2f semitones\n",
+           in.size() / 2 / rate, out.size() / 2 / rate, settings.bypass ? 1.0 : settings.durationRatio(),
+           static_cast<double>(out.size()) / in.size(), settings.bypass ? 0.0 : settings.pitchShift(),
+           measurePitchShift(in, out, options.sampleRate));
     return 0;
 }
 
@@ -222,7 +313,11 @@ int bench(int argc, char** argv) {
     const int repetitions = std::max(1, atoi(takeOption(argc, argv, "--reps", "7").c_str()));
     RenderOptions options;
     std::string error;
-    if (argc < 3 || !parseRenderOptions(argc, argv, 3, options, error)) return usage();
+    if (argc < 3) return usage("bench");
+    if (!parseRenderOptions(argc, argv, 3, options, error)) {
+        fprintf(stderr, "fxhost bench: %s\n", error.c_str());
+        return 2;
+    }
     std::vector<int32_t> recording;
     if (!readFrames(argv[2], recording) || recording.empty()) {
         fprintf(stderr, "fxhost bench: cannot read %s\n", argv[2]);
@@ -335,6 +430,10 @@ int play(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
+    if (const CommandUsage* asked = usageOf(command); asked && asksForHelp(argc, argv)) {
+        printUsage(stdout, *asked);
+        return 0;
+    }
     if (command == "validate") return validate(argc, argv);
     if (command == "render") return render(argc, argv);
     if (command == "measure") return measure(argc, argv);

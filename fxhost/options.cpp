@@ -65,6 +65,16 @@ bool parsePercent(const char* text, int32_t& hundredths) {
     return true;
 }
 
+// The options that take a value; --bypass is the one flag.
+const char* const kValueOptions[] = {"--tempo", "--speed",    "--semitones", "--cents",
+                                     "--block", "--settings", "--preset",    "--rate"};
+
+bool takesValue(const std::string& option) {
+    for (const char* known : kValueOptions)
+        if (option == known) return true;
+    return false;
+}
+
 bool isParameterOption(const std::string& option) {
     return option == "--tempo" || option == "--speed" || option == "--semitones" || option == "--cents" ||
            option == "--bypass";
@@ -83,7 +93,9 @@ bool readSettingsOption(const char* path, RenderOptions& options, std::string& e
     return true;
 }
 
-// The plug-in judges the rest through message 10: its signature and its values.
+// The signature is checked here, as a settings file's is, so that a file that
+// is no preset is refused as every other argument is; the plug-in judges the
+// values through message 10.
 bool readPresetOption(const char* path, RenderOptions& options, std::string& error) {
     std::vector<uint8_t> preset;
     if (!readFileBytes(path, preset)) {
@@ -93,6 +105,10 @@ bool readPresetOption(const char* path, RenderOptions& options, std::string& err
     if (preset.size() < kPresetBytes) {
         error = std::string(path) + " is not a preset file: it holds " + std::to_string(preset.size()) +
                 " bytes, a preset " + std::to_string(kPresetBytes);
+        return false;
+    }
+    if (!hasPresetSignature(preset)) {
+        error = std::string(path) + " is not a preset file: it does not begin with the presets' signature";
         return false;
     }
     options.settingsBlock = presetAsSettingsBlock(preset, options.settings);
@@ -117,6 +133,13 @@ bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options
         if (option == "--bypass") {
             options.settings.bypass = 1;
             continue;
+        }
+        if (!takesValue(option)) {
+            error = option.rfind("-", 0) == 0 ? "unknown option " + option
+                    : k > first && strcmp(argv[k - 1], "--bypass") == 0
+                        ? "--bypass takes no value (got '" + option + "')"
+                        : "unexpected argument '" + option + "'";
+            return false;
         }
         if (k + 1 >= argc) {
             error = option + " needs a value";
@@ -151,11 +174,9 @@ bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options
         } else if (option == "--rate") {
             ok = parseInteger(value, kLowestHostRate, kHighestHostRate, options.sampleRate);
             if (!ok) error = "--rate takes a sample rate from 8000 to 192000 Hz";
-        } else {
-            error = "unknown option " + option;
         }
         if (!ok) {
-            if (error.find("unknown") == std::string::npos) error += " (got '" + std::string(value) + "')";
+            error += " (got '" + std::string(value) + "')";
             return false;
         }
     }

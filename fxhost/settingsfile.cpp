@@ -42,6 +42,10 @@ std::vector<uint8_t> presetAsSettingsBlock(const std::vector<uint8_t>& preset, P
     return block;
 }
 
+bool hasPresetSignature(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= sizeof kSignature && memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
+}
+
 bool settingsOfBlock(const std::vector<uint8_t>& block, PluginSettings& s) {
     if (block.size() < kOneAssignmentBlockBytes || memcmp(block.data(), kSignature, sizeof kSignature) != 0)
         return false;

@@ -24,6 +24,10 @@ std::vector<uint8_t> oneAssignmentBlock(uint32_t route, int32_t hostTag, const P
 // file holds at least kPresetBytes.
 std::vector<uint8_t> presetAsSettingsBlock(const std::vector<uint8_t>& preset, PluginSettings& settings);
 
+// Whether the bytes begin with the signature, its NUL included, that settings
+// blocks and preset files share.
+bool hasPresetSignature(const std::vector<uint8_t>& bytes);
+
 // The parameters that a one-assignment block holds, as they stand in it;
 // false without the signature.
 bool settingsOfBlock(const std::vector<uint8_t>& block, PluginSettings& settings);

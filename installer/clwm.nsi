@@ -52,7 +52,8 @@ VIAddVersionKey OriginalFilename "clwm-${VERSION}-setup.exe"
 ; The licences grant rights and ask for no agreement: Next, not "I Agree".
 !define MUI_PAGE_HEADER_TEXT "Licences"
 !define MUI_PAGE_HEADER_SUBTEXT "clwm and what is built into it are free software under these licences."
-!define MUI_LICENSEPAGE_TEXT_TOP "clwm's licence, then the licences of what is built into it."
+!define MUI_LICENSEPAGE_TEXT_TOP "clwm's licence, then the licences of what is built into it. The corresponding \
+  source, clwm-${VERSION}-src.zip, is offered from the same place as this setup program."
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Click Next to continue."
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !insertmacro MUI_PAGE_LICENSE "${GENERATED}/licence.txt"
@@ -75,6 +76,72 @@ Function .onInit
   ${EndIf}
 FunctionEnd
 
+; Whether two folders are one, on the stack (first, then second) -> 1 or 0:
+; the same text, or both full paths obtained and equal. A folder that is gone
+; has no full short path, and two failures are no match; so the comparison
+; is made while the folders are still there, before anything is deleted.
+!macro defineIsSameFolder PREFIX
+Function ${PREFIX}isSameFolder
+  Exch $0  ; second
+  Exch
+  Exch $1  ; first
+  Push $2
+  Push $3
+  StrCpy $2 0
+  ${If} $0 == ""
+  ${OrIf} $1 == ""
+    StrCpy $2 0
+  ${ElseIf} $0 == $1
+    StrCpy $2 1
+  ${Else}
+    ClearErrors
+    GetFullPathName /SHORT $3 "$1"
+    GetFullPathName /SHORT $1 "$0"
+    ${IfNot} ${Errors}
+    ${AndIf} $3 != ""
+    ${AndIf} $3 == $1
+      StrCpy $2 1
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $2
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro defineIsSameFolder ""
+!insertmacro defineIsSameFolder "un."
+
+; An install in another folder, the one the Add/Remove entry names, is removed
+; by its own uninstaller first, as one in this folder is below, so that no copy
+; is left without an entry; one that cannot be removed is refused.
+Function removeInstallElsewhere
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  Push $0
+  Push $INSTDIR
+  Call isSameFolder
+  Pop $1
+  ${If} $1 == 0
+  ${AndIf} $0 != ""
+  ${AndIf} ${FileExists} "$0\clwm\uninstall.exe"
+    DetailPrint "Removing the clwm installed in $0"
+    ExecWait '"$0\clwm\uninstall.exe" /S _?=$0'
+    ${If} ${FileExists} "$0\clwm.dll"
+      MessageBox MB_OK|MB_ICONSTOP "The clwm installed in $0 could not be removed. Uninstall it, then run this \
+        setup again. Nothing was installed." /SD IDOK
+      SetErrorLevel ${EXIT_REFUSED}
+      Quit
+    ${EndIf}
+    ; Run in place, the uninstaller could not delete itself.
+    Delete "$0\clwm\uninstall.exe"
+    RMDir "$0\clwm"
+    ${If} $0 == "${DEFAULT_FOLDER}"
+      RMDir "$0"
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
 ; An install already in the folder is removed by its own uninstaller first: it
 ; knows its factory presets' bytes, so it leaves the ones the user changed and
 ; removes the rest, which this version's then replace.
@@ -88,6 +155,7 @@ FunctionEnd
 
 Section "clwm" secPlugin
   SectionIn RO
+  Call removeInstallElsewhere
   Call removeOlderInstall
   !insertmacro installStagedFiles
   WriteUninstaller "$INSTDIR\clwm\uninstall.exe"
@@ -176,41 +244,30 @@ FunctionEnd
 !macroend
 
 ; The entry and the remembered folder are removed only when they name this
-; folder: an install elsewhere keeps them.
-Function un.isThisFolder  ; folder on the stack -> 1 or 0 on the stack
-  Exch $0
-  Push $1
-  Push $2
-  StrCpy $1 0
-  ${If} $0 == $INSTDIR
-    StrCpy $1 1
-  ${ElseIf} $0 != ""
-    GetFullPathName /SHORT $2 "$0"
-    GetFullPathName /SHORT $0 "$INSTDIR"
-    ${IfThen} $2 == $0 ${|} StrCpy $1 1 ${|}
-  ${EndIf}
-  StrCpy $0 $1
-  Pop $2
-  Pop $1
-  Exch $0
+; folder: an install elsewhere keeps them. Judged before anything is deleted.
+Var ownsRemembered
+Var ownsEntry
+Function un.judgeRegistry
+  ReadRegStr $0 HKLM "${SETUP_KEY}" "${SETUP_VALUE}"
+  Push $0
+  Push $INSTDIR
+  Call un.isSameFolder
+  Pop $ownsRemembered
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  Push $0
+  Push $INSTDIR
+  Call un.isSameFolder
+  Pop $ownsEntry
 FunctionEnd
 
 ; The Add/Remove entry goes last, so that it stays listed until the rest is done.
 Function un.removeRegistry
-  ReadRegStr $0 HKLM "${SETUP_KEY}" "${SETUP_VALUE}"
-  Push $0
-  Call un.isThisFolder
-  Pop $0
-  ${If} $0 == 1
+  ${If} $ownsRemembered == 1
     DeleteRegValue HKLM "${SETUP_KEY}" "${SETUP_VALUE}"
     DeleteRegKey /ifempty HKLM "${SETUP_KEY}"
     DeleteRegKey /ifempty HKLM "Software\clwm"
   ${EndIf}
-  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-  Push $0
-  Call un.isThisFolder
-  Pop $0
-  ${If} $0 == 1
+  ${If} $ownsEntry == 1
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
   ${EndIf}
 FunctionEnd
@@ -218,6 +275,7 @@ FunctionEnd
 ; File by file, never recursive: the folders hold what other plug-ins and the
 ; user put there.
 Section "Uninstall"
+  Call un.judgeRegistry
   !insertmacro removeStagedFiles
   Delete "$INSTDIR\clwm\uninstall.exe"
   RMDir "$INSTDIR\clwm"

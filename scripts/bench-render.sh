@@ -83,12 +83,14 @@ piped_render() {  # as render-audio.sh: sox decoding into fxhost's standard inpu
   wine_headless wine "$fxhost" render - - --rate "$rate" --tempo 150 "$@" <"$work/in.fifo" >"$work/out.fifo"
   wait "$decoder" "$encoder"
 }
+second="$work/second.wav"
+sox -n -r 44100 -c 2 -b 16 "$second" synth 1 sine 220 gain -8
 # With its frames on standard output, fxhost gives its lines on standard error.
 piped_times() { piped_render --times 2>&1 >/dev/null | grep '^times:' >"$work/piped.times"; }
 times_field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p"; }
 
 declare -A t
-rows=(setup build checks cold warm decode encode file file4096 piped piped_reading piped_writing pair_decode pair_stretch)
+rows=(setup build checks with_wine second cold warm decode encode file file4096 piped piped_reading piped_writing pair_decode pair_stretch)
 for row in "${rows[@]}"; do t[$row]=""; done
 split_fields=(reading FxProcessBuffer conversions holds writing drain)
 declare -A split
@@ -97,6 +99,8 @@ for ((k = 1; k <= reps; k++)); do
   t[setup]+=" $(seconds "$here/scripts/setup.sh" --if-changed)"
   t[build]+=" $(seconds cmake --build "$here/build/win32" --target clwm fxhost)"
   t[checks]+=" $(seconds bash -c "soxi -r '$piece'; soxi -c '$piece'; soxi -b '$piece'")"
+  t[with_wine]+=" $(seconds wine_headless true)"
+  t[second]+=" $(seconds "$here/run" render "$second" "$work/second-out.wav" --tempo 150)"
   wine_headless wineserver -k >/dev/null 2>&1 || true
   sleep 1
   t[cold]+=" $(seconds wine_headless wine "$fxhost" render --check)"
@@ -133,6 +137,8 @@ echo " fixed costs"
 fixed "the front's setup check (setup.sh --if-changed)" "$(m setup)"
 fixed "the front's build check (clwm and fxhost up to date)" "$(m build)"
 fixed "render-audio.sh's input checks (soxi)" "$(m checks)"
+fixed "with-wine's own start, warm (prefix checks, server up)" "$(m with_wine)"
+fixed "./run render of a 1-second WAV, whole, warm" "$(m second)"
 fixed "Wine start, cold (server and services, then fxhost)" "$(m cold)"
 fixed "Wine start, warm (server up)" "$(m warm)"
 echo " per-second costs"
@@ -154,4 +160,4 @@ line "./run render, whole (from the runs above)" "$music_ours"
 line "the pair: sox decoding to WAV" "$(m pair_decode)"
 line "the pair: soundstretch" "$(m pair_stretch)"
 line "the pair, whole (from the runs above)" "$music_theirs"
-rm -f "$raw_piece" "$work/tmp.wav" "$work/out.raw" "$work/encoded.wav" "$work/piped.wav" "$work/in.fifo" "$work/out.fifo" "$work/piped.times"
+rm -f "$raw_piece" "$work/tmp.wav" "$work/out.raw" "$work/encoded.wav" "$work/piped.wav" "$second" "$work/second-out.wav" "$work/in.fifo" "$work/out.fifo" "$work/piped.times"

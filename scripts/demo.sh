@@ -35,7 +35,10 @@ trap 'rm -rf "$work"' EXIT
 raw=(-t raw -e signed-integer -b 32 -c 2 -L)
 sox "$demo/input.wav" "${raw[@]}" "$work/in.raw"
 
-printf '\n%-14s %8s %8s %10s %10s %10s %10s\n' setting "in s" "out s" "ratio" "measured" "shift st" "measured"
+# Each figure as asked and as measured: the duration ratio out / in, and
+# the pitch shift in semitones.
+printf '\n%-14s %8s %8s %12s %12s %12s %12s\n' setting "in s" "out s" "ratio asked" "ratio meas." \
+  "shift asked" "shift meas."
 for entry in "${settings[@]}"; do
   name=${entry%%|*}
   read -r -a options <<<"${entry#*|}"
@@ -44,9 +47,11 @@ for entry in "${settings[@]}"; do
   # -R: the same dither on every run, so the spectrograms are the same too
   sox -R "${raw[@]}" -r "$rate" "$work/out.raw" -c 1 -b 16 "$file"
   spectrogram "$file" "$name"
+  # "in S s, out S s, duration ratio expected R measured R, pitch shift expected P measured P semitones"
   read -r in_s out_s ratio measured shift measured_shift < <(wine "$fxhost" measure \
-    "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "${options[@]}" | tr -d '\r')
-  printf '%-14s %8s %8s %10s %10s %10s %10s\n' "$name" "$in_s" "$out_s" "$ratio" "$measured" "$shift" "$measured_shift"
+    "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "${options[@]}" | tr -d '\r' |
+    sed -n 's/^in \([0-9.]*\) s, out \([0-9.]*\) s, duration ratio expected \([0-9.]*\) measured \([0-9.]*\), pitch shift expected \([-0-9.]*\) measured \([-0-9.]*\) semitones$/\1 \2 \3 \4 \5 \6/p')
+  printf '%-14s %8s %8s %12s %12s %12s %12s\n' "$name" "$in_s" "$out_s" "$ratio" "$measured" "$shift" "$measured_shift"
 done
 # The panel as a host opens it on an assignment with non-default values.
 wine "$fxhost" panel --bypass --tempo 123.45 --semitones 3 --cents -25 \

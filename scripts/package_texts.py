@@ -262,13 +262,18 @@ clwm's own code is under the MIT licence (LICENSE.txt).
 Corresponding source, and clwm.dll with a modified SoundTouch
 -------------------------------------------------------------
 
-clwm-{version}-src.zip, distributed together with this package, is the
-corresponding source of clwm.dll: clwm's source at the commit the DLL was
-built from, the exact SoundTouch {st_version} source tree it was built with (the
-folder soundtouch-{st_version}), and BUILDING.txt, which tells how to build the
-DLL. To build clwm.dll with a modified SoundTouch, change that tree (or a
-copy of it) and configure the build with SOUNDTOUCH_SOURCE_DIR set to it, as
-BUILDING.txt shows; the tree must keep the interface of version {st_version}.
+Where to get it: clwm-{version}-src.zip is offered for download from the same
+place as clwm-{version}-win32.zip and clwm-{version}-setup.exe, for as long as
+they are offered there, at no charge; each of the three is published with the
+other two, so that whoever got one can get the source from where they got it.
+
+clwm-{version}-src.zip is the corresponding source of clwm.dll: clwm's source
+at the commit the DLL was built from, the exact SoundTouch {st_version} source tree
+it was built with (the folder soundtouch-{st_version}), and BUILDING.txt, which
+tells how to build the DLL. To build clwm.dll with a modified SoundTouch,
+change that tree (or a copy of it) and configure the build with
+SOUNDTOUCH_SOURCE_DIR set to it, as BUILDING.txt shows; the tree must keep the
+interface of version {st_version}.
 
 
 1. SoundTouch {st_version}

@@ -23,7 +23,9 @@ die() { echo "render: $*" >&2; exit 2; }
 warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
 
-[ $# -ge 2 ] || die "usage: ./run render IN OUT [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw] [--block N] [--bits N]"
+[ $# -ge 2 ] || die "usage: ./run render IN OUT [options] [--block N] [--bits N]
+       ./run render IN... --out-dir DIR [--format EXT] [--jobs N] [options]
+options: [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw]"
 in=$1 out=$2
 shift 2
 bits=

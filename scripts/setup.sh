@@ -40,23 +40,79 @@ installed() {  # installed NAME or NAME:ARCH
 }
 
 # deb-src entries mirroring the machine's own deb822 sources (and any classic
-# "deb" lines), for `apt-get source`. Entries that already carry deb-src stay as they are.
-src_list=/etc/apt/sources.list.d/clwm-deb-src.sources
-add_source_entries() {
+# "deb" lines), for `apt-get source`: only those that no sources file of the
+# machine provides already, since apt warns of every entry it finds twice.
+# Files of ours that are no longer needed, or would duplicate another's, go.
+apt_dir=/etc/apt
+src_list=$apt_dir/sources.list.d/clwm-deb-src.sources
+classic_list=$apt_dir/sources.list.d/clwm-deb-src.list
+# missing_source_entries deb822|classic: the entries to add, in that form.
+missing_source_entries() {
+  local f files=()
+  for f in "$apt_dir"/sources.list "$apt_dir"/sources.list.d/*.list "$apt_dir"/sources.list.d/*.sources; do
+    [ -e "$f" ] && [ "$f" != "$src_list" ] && [ "$f" != "$classic_list" ] && files+=("$f")
+  done
+  [ ${#files[@]} -gt 0 ] || return 0
+  perl -e '
+    my $form = shift;
+    my (%covered, @deb822, @classic);
+    for my $file (@ARGV) {
+      open(my $in, "<", $file) or next;
+      local $/;
+      my $text = <$in>;
+      if ($file =~ /\.sources$/) {
+        for my $entry (split /\n\s*\n/, $text) {
+          next if $entry =~ /^Enabled:\s*no/mi;
+          my ($types) = $entry =~ /^Types:\s*(.*)$/m or next;
+          my ($uris) = $entry =~ /^URIs:\s*(.*)$/m;
+          my ($suites) = $entry =~ /^Suites:\s*(.*)$/m;
+          my @pairs = map { my $u = $_; map { "$u $_" } split " ", $suites // "" } split " ", $uris // "";
+          if ($types =~ /\bdeb-src\b/) { $covered{$_} = 1 for @pairs }
+          if ($types =~ /\bdeb\b(?!-)/) { push @deb822, [$entry, @pairs] }
+        }
+      } else {
+        for (split /\n/, $text) {
+          next unless /^(deb|deb-src)\s+(?:\[[^\]]*\]\s+)?(\S+)\s+(\S+)/;
+          if ($1 eq "deb-src") { $covered{"$2 $3"} = 1 } else { push @classic, [$_, "$2 $3"] }
+        }
+      }
+    }
+    for (@deb822) {
+      my ($entry, @pairs) = @$_;
+      next unless grep { !$covered{$_} } @pairs;
+      (my $copy = $entry) =~ s/^Types:.*$/Types: deb-src/m;
+      $copy =~ s/^\n+|\n+\z//g;
+      print "$copy\n\n" if $form eq "deb822";
+    }
+    for (@classic) {
+      my ($line, $pair) = @$_;
+      next if $covered{$pair};
+      (my $copy = $line) =~ s/^deb /deb-src /;
+      print "$copy\n" if $form eq "classic";
+    }' "$1" "${files[@]}"
+}
+# Writes FILE with the entries, or removes it when there are none.
+keep_source_file() {  # keep_source_file FILE deb822|classic
   local tmp
   tmp=$(mktemp)
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && [ "$f" != "$src_list" ] || continue
-    perl -00 -ne 'if (/^Types:.*\bdeb\b(?!-)/m && !/^Types:.*\bdeb-src\b/m && !/^Enabled:\s*no/mi) { s/^Types:.*$/Types: deb-src/m; s/\n*\z/\n\n/; print }' "$f"
-  done >"$tmp"
+  missing_source_entries "$2" >"$tmp"
   if [ -s "$tmp" ]; then
-    as_root install -m 644 "$tmp" "$src_list"
+    cmp -s "$tmp" "$1" || as_root install -m 644 "$tmp" "$1"
+  elif [ -e "$1" ]; then
+    as_root rm -f "$1"
   fi
   rm -f "$tmp"
-  local classic=/etc/apt/sources.list.d/clwm-deb-src.list
-  if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list && ! grep -q '^deb-src ' /etc/apt/sources.list; then
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | as_root tee "$classic" >/dev/null
-  fi
+}
+add_source_entries() {
+  keep_source_file "$src_list" deb822
+  keep_source_file "$classic_list" classic
+}
+# A file of ours left from before that another sources file now duplicates.
+drop_duplicate_source_files() {
+  local f
+  for f in "$src_list" "$classic_list"; do
+    [ ! -e "$f" ] || add_source_entries
+  done
 }
 
 updated=0
@@ -74,13 +130,14 @@ fi
 missing=()
 for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "setup: installing ${missing[*]}"
+  echo "setup: installing ${missing[*]} (a few minutes on a new machine)"
   update_once
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+drop_duplicate_source_files
 if [ ! -f "$soundtouch_dir/include/SoundTouch.h" ]; then
-  echo "setup: fetching the SoundTouch source package"
+  echo "setup: fetching the SoundTouch source package (about 10 s)"
   add_source_entries
   updated=0
   update_once

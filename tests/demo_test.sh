@@ -7,8 +7,14 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$(dirname "$0")/checks.sh"
 
-"$here/scripts/demo.sh" "$work/demo" >"$work/log" 2>&1
+# As ./run demo runs it: on a display of its own, whose end is in the log too.
+xvfb-run -a -s "-screen 0 1024x768x24" "$here/scripts/with-wine" "$here/scripts/demo.sh" "$work/demo" >"$work/log" 2>&1
 check "the demo runs" test $? = 0
+check "its output has no ALSA line and no X connection line" bash -c "! grep -E '^ALSA lib|X connection' '$work/log'"
+check "its table names each column once" \
+  grep -qE '^setting +in s +out s +ratio asked +ratio meas\. +shift asked +shift meas\.$' "$work/log"
+check "and fills every figure of every setting" \
+  test "$(grep -cE '^(tempo|semitones|speed) [-+0-9]+( +-?[0-9]+\.[0-9]+){6}$' "$work/log")" = 5
 for name in input tempo_75 tempo_150 semitones_-5 semitones_+7 speed_125; do
   check "$name.wav has its spectrogram" test -s "$work/demo/$name.png"
 done

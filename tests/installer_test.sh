@@ -181,7 +181,40 @@ check "quiet uninstall removes the Add/Remove entry" key_absent "$uninstall_key"
 check "quiet uninstall removes clwm\\ and clwm.dll, leaves the other plug-in" \
   test "$(contents "$plugins")" = "$others"
 
-# 8. On Windows XP (for the setup program alone) it refuses and installs nothing.
+# 8. An install into a second folder over one in the first: the first is
+# uninstalled by its own uninstaller, so that no copy is left without its
+# Add/Remove entry; the entry and the remembered folder name the second.
+second="$work/More plug-ins"
+mkdir -p "$second"
+check "an install into the first folder" install "$setup" "$plugins"
+check "then into a second folder exits 0" install "$setup" "$second"
+check "the second folder holds the install" test -f "$second/clwm.dll" -a -f "$second/clwm/uninstall.exe"
+check "the first is uninstalled, its uninstaller too; the other plug-in stays" \
+  test "$(contents "$plugins")" = "$others"
+check "the Add/Remove entry names the second folder" \
+  test "$(reg_value "$uninstall_key" InstallLocation)" = "$(winepath -w "$second")"
+check "and so does the remembered folder" test "$(reg_value "$setup_key" PluginFolder)" = "$(winepath -w "$second")"
+
+# 9. A copy left in the default folder from before, uninstalled while the
+# folder the entry names is gone: the entry and the remembered folder are
+# another install's, and stay. (Two full paths that cannot be had are no match.)
+default="$WINEPREFIX/drive_c/Program Files/clwm"
+mkdir -p "$default"
+cp -r "$second/clwm.dll" "$second/clwm" "$default/"
+rm -rf "$second"
+# As Add/Remove runs it: its copy removes the whole folder, the default one too.
+wine "$default/clwm/uninstall.exe" /S </dev/null
+deadline=$((SECONDS + 120))
+until [ ! -e "$default" ] || [ $SECONDS -ge $deadline ]; do sleep 0.5; done
+# Its last step, the registry, follows the folder's removal: a few seconds for it.
+for ((k = 0; k < 10; k++)); do key_absent "$uninstall_key" && break; sleep 0.5; done
+check "uninstalling the copy in the default folder removes it" test ! -e "$default"
+check "it keeps the other install's Add/Remove entry" reg_value "$uninstall_key" InstallLocation
+check "and its remembered folder" reg_value "$setup_key" PluginFolder
+wine reg delete "$uninstall_key" /f >/dev/null 2>&1 </dev/null
+wine reg delete 'HKLM\Software\clwm' /f >/dev/null 2>&1 </dev/null
+
+# 10. On Windows XP (for the setup program alone) it refuses and installs nothing.
 wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$setup_name" /v Version /d winxp /f >/dev/null 2>&1 </dev/null
 install "$setup" "$work/xp-plugins"
 check "refuses Windows XP with a non-zero exit" test $? != 0

@@ -28,6 +28,33 @@ mkdir "$work/unpacked"
 /usr/bin/python3 -m zipfile -e "$zip" "$work/unpacked"
 check "the zip's clwm.dll is the one the tests ran" cmp -s "$work/unpacked/clwm.dll" "$build/clwm.dll"
 
+# ./run presets on the unpacked folder: each factory preset with its values as the panel shows them.
+while IFS='|' read -r name values; do
+  check "./run presets lists $name with $values" grep -qxF "$(printf '%-37s  %s' "$name" "$values")" \
+    <(cd "$work" && "$here/run" presets unpacked/clwm)
+done <<'END'
+Half speed - octave down.clw|semitones 0, cents 0, tempo 100.00, speed 50.00
+Practice at 50 percent tempo.clw|semitones 0, cents 0, tempo 50.00, speed 100.00
+Practice at 75 percent tempo.clw|semitones 0, cents 0, tempo 75.00, speed 100.00
+Semitone down.clw|semitones -1, cents 0, tempo 100.00, speed 100.00
+Semitone up.clw|semitones 1, cents 0, tempo 100.00, speed 100.00
+Tape speed fix - 3 percent faster.clw|semitones 0, cents 0, tempo 100.00, speed 103.00
+Tape speed fix - 3 percent slower.clw|semitones 0, cents 0, tempo 100.00, speed 97.00
+Tuning A440 to A432.clw|semitones 0, cents -32, tempo 100.00, speed 100.00
+Whole tone down.clw|semitones -2, cents 0, tempo 100.00, speed 100.00
+END
+check "./run presets lists every .clw there" test "$("$here/run" presets "$work/unpacked/clwm" | wc -l)" = \
+  "$(ls "$work/unpacked/clwm"/*.clw | wc -l)"
+mkdir "$work/mixed"
+cp "$work/unpacked/clwm/Semitone up.clw" "$work/mixed/"
+cp "$work/unpacked/clwm/README.txt" "$work/mixed/notes.clw"
+head -c 40 "$work/unpacked/clwm/Semitone up.clw" >"$work/mixed/short.clw"
+"$here/run" presets "$work/mixed" >"$work/mixed.txt"
+check "a .clw that is no preset is named so, status 1" test $? = 1
+check "  the file of text" grep -q '^notes.clw .*not a preset file: it does not begin with' "$work/mixed.txt"
+check "  the file cut short" grep -q '^short.clw .*not a preset file: it holds 40 bytes' "$work/mixed.txt"
+check "  and the preset among them is listed" grep -q '^Semitone up.clw .*semitones 1, cents 0' "$work/mixed.txt"
+
 # Stripped, with the symbols beside it; the PE header's versions.
 header_field() { "$objdump" -p "$1" | awk -v f="$2" '$1 == f { print $2; exit }'; }
 for binary in "$work/unpacked/clwm.dll" "$build/fxhost.exe" "$build/nullfx.dll"; do
@@ -146,6 +173,16 @@ check "a README without one of the sections is refused" \
 
 # The notices, against the files they come from.
 notices=$(tr -d '\r' <"$texts/THIRD-PARTY-NOTICES.txt")
+# Where the corresponding source is: offered beside the zip and the setup program, which goes out alone.
+offered() { tr -d '\r' | tr '\n' ' ' | grep -q "clwm-$version-src.zip is offered for download from the same place as .*clwm-$version-setup.exe"; }
+check "the notices say where the corresponding source is offered" offered <<<"$notices"
+check "README.txt says it too" bash -c "$(declare -f offered); version=$version; offered" <"$texts/README.txt"
+check "the installer's licence page says it" \
+  bash -c "$(declare -f offered); version=$version; '$here/scripts/make-installer.sh' --licence-page '$texts/..' | offered"
+check "  and its text above names the source zip" grep -q 'The corresponding.*source, clwm-${VERSION}-src.zip, is offered from the same place' \
+  <(tr -d '\n\\' <"$here/installer/clwm.nsi")
+check "the notices no longer have the source come 'together with this package'" \
+  bash -c '! tr "\n" " " <<<"$1" | grep -q "distributed together"' - "$notices"
 soundtouch=$(sed -n 's/^SOUNDTOUCH_SOURCE_DIR:PATH=//p' "$build/CMakeCache.txt")
 contains_file() {  # contains_file FILE: the notices hold FILE's text whole
   /usr/bin/python3 -c 'import sys; sys.exit(open(sys.argv[1]).read().strip("\n") not in sys.stdin.read())' "$1" <<<"$notices"

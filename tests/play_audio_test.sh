@@ -13,6 +13,9 @@ sox -n -r 22050 -c 1 -b 24 "$work/mono.flac" synth 1 sine 300 gain -6
 "$play" "$work/tone.wav" --out "$work/fast.wav" --tempo 150 >"$work/log" 2>&1
 check "played at tempo 150, 1.5 s last 1 s" near "$(soxi -D "$work/fast.wav" 2>/dev/null)" 1.0 0.001
 check "the summary counts the frames" grep -q "frames in 66150, frames out 44100" "$work/log"
+check "and nothing else is said: no ALSA line, no X connection line" bash -c "! grep -E '^ALSA lib|X connection' '$work/log'"
+"$play" --list-devices >"$work/devices.log" 2>&1
+check "--list-devices answers without ALSA lines" bash -c "! grep -E '^ALSA lib|X connection' '$work/devices.log'"
 "$play" "$work/mono.flac" --out "$work/slow.flac" --speed 50 >/dev/null 2>&1
 check "a mono FLAC at speed 50 lasts twice as long" near "$(soxi -D "$work/slow.flac" 2>/dev/null)" 2.0 0.001
 check "and keeps its rate, channels and depth" \

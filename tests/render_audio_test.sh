@@ -55,12 +55,66 @@ check "preset with a parameter option" errors "leave out --tempo" "$work/tone.wa
 check "preset with settings" errors "take one" "$work/tone.wav" "$work/none.wav" \
   --preset "$factory" --settings "$factory"
 { printf 'CALVORE LUMENWICK PRESET 002\0'; tail -c +30 "$factory"; } >"$work/foreign.clw"
-refused() {  # the plug-in itself refuses the foreign signature: exit 1, no output file
-  local message
-  message=$("$render" "$work/tone.wav" "$work/none.wav" --preset "$work/foreign.clw" 2>&1 >/dev/null)
-  [ $? = 1 ] && grep -q "refused the preset file" <<<"$message" && [ ! -e "$work/none.wav" ]
+check "preset of another format, named as the user gave it" errors "^fxhost render: $work/foreign.clw is not a preset file" \
+  "$work/tone.wav" "$work/none.wav" --preset "$work/foreign.clw"
+check "a file that is no preset" errors "README.md is not a preset file" "$work/tone.wav" "$work/none.wav" \
+  --preset "$here/README.md"
+check "and no Windows path in the message" bash -c "! '$render' '$work/tone.wav' '$work/none.wav' --preset '$here/README.md' 2>&1 | grep -q Z:"
+
+# Every refusal of an argument: status 2, and the message says what is wrong.
+check "an unknown option is named unknown" errors "unknown option --frobnicate" "$work/tone.wav" "$work/none.wav" --frobnicate
+check "an unknown option with a value" errors "unknown option --frobnicate" "$work/tone.wav" "$work/none.wav" \
+  --frobnicate 3
+check "a flag given a value" errors "--bypass takes no value (got 'yes')" "$work/tone.wav" "$work/none.wav" --bypass yes
+check "an option without its value" errors "--tempo needs a value" "$work/tone.wav" "$work/none.wav" --tempo
+check "32 bits for FLAC" errors "FLAC holds at most 24 bits" "$work/tone.wav" "$work/none.flac" --bits 32
+
+# What the host's format changes is said: more than two channels, a depth FLAC lacks.
+sox -n -r 44100 -c 6 -b 16 "$work/six.wav" synth 0.5 sine 440
+"$render" "$work/six.wav" "$work/six-out.wav" >/dev/null 2>"$work/six.log"
+check "six channels are mixed down to stereo, and it says so" \
+  bash -c "[ \$(soxi -c '$work/six-out.wav') = 2 ] && grep -q '6 channels: mixed down to stereo' '$work/six.log'"
+sox -n -r 44100 -c 2 -b 32 "$work/deep.wav" synth 0.5 sine 440
+"$render" "$work/deep.wav" "$work/deep.flac" >/dev/null 2>"$work/deep.log"
+check "a 32-bit input to FLAC is written at 24 bits, and it says so" \
+  bash -c "[ \$(soxi -b '$work/deep.flac') = 24 ] && grep -q 'FLAC holds at most 24 bits' '$work/deep.log'"
+
+# fxhost's own: each command's usage on --help, status 0; measure reads WAV and labels its figures.
+fxhost="$here/build/win32/fxhost.exe"
+for command in validate render measure bench panel play; do
+  check "fxhost $command --help prints its usage alone" \
+    bash -c "wine '$fxhost' $command --help | tr -d '\r' >'$work/usage.txt' && grep -q '^usage: fxhost $command' '$work/usage.txt' &&
+      [ \$(grep -c '^usage:' '$work/usage.txt') = 1 ] && [ \$(grep -cE '^ +fxhost (validate|render|measure|bench|panel|play) ' '$work/usage.txt') -le 1 ]"
+done
+measured=$(wine "$fxhost" measure "Z:$work/tone.wav" "Z:$work/slow.wav" --tempo 75 | tr -d '\r')
+check "fxhost measure reads WAV files and labels its figures" grep -qE \
+  "^in 3.000 s, out 4.000 s, duration ratio expected 1.3333 measured 1.333[0-9], pitch shift expected 0.00 measured -?0.0[0-9] semitones$" \
+  <<<"$measured"
+
+# ./run COMMAND --help, on a copy of the front with no build folder and every
+# tool that would set up, build or start anything replaced by one that notes
+# its call: the command's usage, status 0, nothing called, nothing written.
+front="$work/front"
+mkdir -p "$front" "$work/stubs"
+cp -r "$here/run" "$here/scripts" "$front/"
+for tool in cmake ninja ctest wine wineserver wineboot xvfb-run Xvfb sudo apt-get dpkg dpkg-query sox soxi flock; do
+  printf '#!/bin/sh\necho "$0 $*" >>"%s/called"\nexit 1\n' "$work" >"$work/stubs/$tool"
+  chmod +x "$work/stubs/$tool"
+done
+helps() {  # helps COMMAND FLAG DISPLAY
+  local before after
+  before=$(find "$front" -printf '%p %s %T@\n' | sort)
+  PATH="$work/stubs:$PATH" DISPLAY=$3 "$front/run" "$1" "$2" >"$work/help.txt" 2>&1 </dev/null &&
+    grep -q "^usage: ./run $1" "$work/help.txt" && [ ! -e "$work/called" ] && [ ! -e "$front/build" ] &&
+    after=$(find "$front" -printf '%p %s %T@\n' | sort) && [ "$before" = "$after" ]
 }
-check "preset of another format" refused
+for command in setup build test render play demo panel presets bench fuzz validate package; do
+  check "./run $command --help without a display prints its usage and does nothing else" helps "$command" --help ""
+  check "./run $command -h on a display, the same" helps "$command" -h :99
+done
+check "./run render's usage shows both forms" bash -c "'$front/run' render --help | grep -q -- 'IN OUT' &&
+  '$front/run' render --help | grep -q -- '--out-dir DIR'"
+check "./run test's usage says what it passes to ctest" bash -c "'$front/run' test --help | grep -q 'ctest --test-dir build/win32'"
 
 # Short inputs around a pipe's 64 KiB (8192 frames): every frame goes through
 # the pipes, at tempo 80 out = round(in x 1.25) within 2 frames.
@@ -85,14 +139,10 @@ same_file() {  # same_file OUT
 }
 for out in self.wav self-hard.wav self-symbolic.wav; do check "OUT = IN as $out: refused" same_file "$work/$out"; done
 
-# Formats sox cannot write, refused before anything runs; a depth it cannot write, said.
+# Formats sox cannot write, refused before anything runs.
 check "an opus OUT: refused" errors "sox cannot write .*none.opus: no handler for file extension" \
   "$work/tone.wav" "$work/none.opus"
 check "an OUT of an unknown extension: refused" errors "sox cannot write .*none.xyz" "$work/tone.wav" "$work/none.xyz"
-message=$("$render" "$work/tone.wav" "$work/deep.flac" --bits 32 2>&1 >/dev/null)
-check "a 32-bit FLAC: the 24 bits written are said" grep -q "warning: .*deep.flac: flac can't encode to 32-bit; writing 24 bits" <<<"$message"
-check "  once" test "$(grep -c "can't encode" <<<"$message")" = 1
-check "  and written" test "$(soxi -b "$work/deep.flac" 2>/dev/null)" = 24
 
 # sox's warnings name OUT, never its part file.
 /usr/bin/python3 -c "import struct, sys, wave

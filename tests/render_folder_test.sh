@@ -106,4 +106,23 @@ for k in 1 2; do
 done
 WINEPREFIX="$fresh" wineserver -k 2>/dev/null
 
+# The crash debugger, off in the prefix's registry files once it is made; a
+# prefix update that Wine's rule finds due (.update-timestamp against
+# wine.inf's time) runs first, under the lock, and the setting is made again.
+debugger_off() {
+  ! awk '/^\[Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\AeDebug\]/ { on = 1; next }
+    /^\[/ { on = 0 } on && /^"Debugger"=/ { found = 1 } END { exit !found }' "$fresh/system.reg" &&
+    grep -A3 '^\[Software\\\\Wine\\\\WineDbg\]' "$fresh/user.reg" | grep -q '^"ShowCrashDialog"=dword:00000000'
+}
+check "a made prefix has the crash debugger off in its registry files" debugger_off
+inf=/usr/share/wine/wine.inf
+printf '1\r\n' >"$fresh/.update-timestamp"
+WINEPREFIX="$fresh" "$here/scripts/with-wine" --headless "$render" "$songs/one.wav" "$work/updated.wav" --tempo 80 \
+  >"$work/updated.log" 2>&1
+check "a render on a prefix due for an update completes" cmp -s "$work/updated.wav" "$work/out/one.wav"
+check "  after the update, by Wine's rule" test "$(tr -dc 0-9 <"$fresh/.update-timestamp")" = "$(stat -c %Y "$inf")"
+check "  which it announces" grep -q "updating the Wine prefix" "$work/updated.log"
+WINEPREFIX="$fresh" wineserver -k 2>/dev/null
+check "  and the crash debugger is off again" debugger_off
+
 finish_checks

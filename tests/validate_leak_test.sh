@@ -13,5 +13,6 @@ failed=0
 for kind in "kernel handles" "GDI objects" "USER objects"; do
   grep -q "FAILED life cycle: $kind grow" "$log" || { echo "FAILED: no $kind leak reported"; failed=1; }
 done
+! grep -qE '^ALSA lib|X connection' "$log" || { echo "FAILED: ALSA or X connection lines in the output"; failed=1; }
 [ $failed = 0 ] || cat "$log"
 exit $failed
