@@ -40,6 +40,7 @@ const CommandUsage kUsages[] = {
      "fxhost render IN OUT [options] [--bits 16|24|32] [--input-frames N] [--plugin DLL]\n"
      "              [--times]                               IN and OUT each a WAV file (by the name's .wav)\n"
      "                                                      or raw little-endian stereo 32-bit frames;\n"
+     "                                                      - for raw frames on standard input or output;\n"
      "                                                      --bits: OUT's depth (a WAV's: IN's, 32 for\n"
      "                                                      float or raw); --input-frames: IN's length,\n"
      "                                                      for the progress line, when IN is a pipe;\n"

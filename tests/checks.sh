@@ -37,6 +37,20 @@ interrupt() {
   sleep 0.3
   left=$(pgrep -f -- "$work" | tr '\n' ' ')
 }
+# A start-up that runs Wine, to interrupt: a prefix of the test's own, linked
+# from the one the tests run on as with-wine links a job's copy, with its
+# servers stopped, so that the next start on it starts a server and Wine's
+# services (a start on a warm server runs no Wine at all). Prints the prefix.
+cold_prefix() {
+  local prefix="$work/cold-prefix" p
+  if [ ! -d "$prefix" ]; then
+    cp -al "$WINEPREFIX" "$prefix" 2>/dev/null || cp -a "$WINEPREFIX" "$prefix"
+    cp --remove-destination "$WINEPREFIX"/*.reg "$prefix/"
+    rm -rf "$prefix".jobs
+  fi
+  for p in "$prefix" "$prefix".jobs/*; do [ ! -d "$p" ] || WINEPREFIX="$p" wineserver -k 2>/dev/null; done
+  echo "$prefix"
+}
 # Whether the last interrupt by SIGNAL ended as it should: its status, within 2 s, nothing left running.
 ended_by() {
   [ "$status" = $((128 + $(kill -l "$1"))) ] && near "$took" 1 1 && [ -z "$left" ] ||

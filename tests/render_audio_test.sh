@@ -171,16 +171,19 @@ check "  and OUT kept" kept
 sox -n -r 44100 -c 2 -b 16 "$work/song.wav" synth 240 sine 440 gain -6
 cp "$factory" "$work/slow.clw"  # names the scratch folder in every process's command line
 single=("$here/scripts/with-wine" --headless "$render" "$work/song.wav" "$work/old.wav" --preset "$work/slow.clw" --block 64)
-startup='pgrep -g $group -f "cmd.exe|reg.exe" >/dev/null'
+startup='pgrep -g $group -f "cmd.exe|reg.exe|wineboot" >/dev/null'
 first_buffer='[ "$(parts)" != 0 ]'
 midway='[ -n "$(find "$work" -maxdepth 1 -name ".*.part.*" -size +2M)" ]'
 for row in "INT startup" "TERM startup" "HUP startup" "INT first_buffer" "TERM first_buffer" "INT midway" \
   "TERM midway" "HUP midway"; do
   set -- $row
   cp "$work/tone.wav" "$work/old.wav"
-  interrupt "$1" "${!2}" "${single[@]}"
+  run=("${single[@]}")
+  [ "$2" != startup ] || run=(env WINEPREFIX="$(cold_prefix)" "${single[@]}")
+  interrupt "$1" "${!2}" "${run[@]}"
   check "SIG$1 at $2: ends by it within 2 s, nothing left running" ended_by "$1"
   check "  no part file, OUT kept" kept
 done
 
+[ ! -d "$work/cold-prefix" ] || cold_prefix >/dev/null  # its servers stopped
 finish_checks

@@ -72,14 +72,16 @@ cp "$here/build/win32/clwm/Practice at 75 percent tempo.clw" "$work/slow.clw"  #
 folder=("$here/scripts/with-wine" --headless "$render" "$work/pair" --out-dir "$work/pair-out" --jobs 2
   --preset "$work/slow.clw" --block 64)
 parts() { find "$work/pair-out" -name '.*.part.*' 2>/dev/null | wc -l; }
-startup='pgrep -g $group -f "cmd.exe|reg.exe" >/dev/null'
+startup='pgrep -g $group -f "cmd.exe|reg.exe|wineboot" >/dev/null'
 first_buffer='[ -n "$(find "$work/pair-out" -name ".b-long*.part.*" 2>/dev/null)" ]'
 midway='[ -e "$work/pair-out/a-short.wav" ] && [ -n "$(find "$work/pair-out" -name ".b-long*.part.*" -size +2M)" ]'
 for row in "INT startup" "TERM startup" "INT first_buffer" "TERM first_buffer" "INT midway" "TERM midway" \
   "HUP midway"; do
   set -- $row
   rm -rf "$work/pair-out"
-  interrupt "$1" "${!2}" "${folder[@]}"
+  run=("${folder[@]}")
+  [ "$2" != startup ] || run=(env WINEPREFIX="$(cold_prefix)" "${folder[@]}")
+  interrupt "$1" "${!2}" "${run[@]}"
   check "a folder, SIG$1 at $2: ends by it within 2 s, nothing left running" ended_by "$1"
   check "  no part file, the stopped output absent" test "$(parts)" = 0 -a ! -e "$work/pair-out/b-long.wav"
   [ "$2" = startup ] || check "  says what was stopped" grep -q "stopped: .*b-long.wav" "$work/interrupted.err"
@@ -125,4 +127,5 @@ check "  which it announces" grep -q "updating the Wine prefix" "$work/updated.l
 WINEPREFIX="$fresh" wineserver -k 2>/dev/null
 check "  and the crash debugger is off again" debugger_off
 
+[ ! -d "$work/cold-prefix" ] || cold_prefix >/dev/null  # its servers stopped
 finish_checks
