@@ -386,15 +386,17 @@ TEST_F(PanelHostAnswersTest, PanelDestroyedBySomeoneElseLeavesNothingBehind) {
         }
         EXPECT_EQ(dragging, 0);
         EXPECT_TRUE(clipIsFree());
-        RECT reopened;
-        if (c.sixFirst) {
+        // The next message 6 opens a whole panel where the last one was.
+        auto reopensWhereItWas = [&] {
             host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
             ASSERT_TRUE(IsWindow(panelWindow));
             host->pump();
+            RECT reopened;
             GetWindowRect(panelWindow, &reopened);
             EXPECT_TRUE(EqualRect(&reopened, &where));
             EXPECT_EQ(pictureDifference(), "");
-        }
+        };
+        if (c.sixFirst) reopensWhereItWas();
         host->send(kMsgClosePanel);
         EXPECT_EQ(panelWindow, nullptr);
         EXPECT_EQ(panelX, where.left);
@@ -404,12 +406,7 @@ TEST_F(PanelHostAnswersTest, PanelDestroyedBySomeoneElseLeavesNothingBehind) {
         holdAt(-9, 300);  // a step still in flight changes nothing
         EXPECT_EQ(liveParams[0].speed, reached);
         EXPECT_EQ(storedParams[0].speed, reached);
-        host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
-        ASSERT_TRUE(IsWindow(panelWindow));
-        host->pump();
-        GetWindowRect(panelWindow, &reopened);
-        EXPECT_TRUE(EqualRect(&reopened, &where));
-        EXPECT_EQ(pictureDifference(), "");
+        reopensWhereItWas();
     }
 }
 
