@@ -384,14 +384,18 @@ void engineCosts(const ValidateOptions& options, Report& report) {
     host.block().runMode = 1;
     const Census loaded = Census::take();
     struct Holds {
-        std::vector<double> ms;
-        long allocations = 0;
+        std::vector<double> ms;  // of each send, all its holds
+        double longest = 0;      // one hold
+        long holds = 0, allocations = 0;
     } eight, two, thirteen;
     auto timed = [](Holds& holds, const std::function<void()>& send) {
+        resetLongestMutexHold();
         const MutexTimes before = mutexTimes();
         send();
         const MutexTimes after = mutexTimes();
         holds.ms.push_back(after.holdMs - before.holdMs);
+        holds.longest = std::max(holds.longest, longestMutexHoldMs(nullptr));
+        holds.holds += after.acquisitions - before.acquisitions;
         holds.allocations += after.allocationsHolding - before.allocationsHolding;
     };
     for (int32_t a = 0; a < 16; ++a) timed(eight, [&] { host.send(kMsgAssign, kStripTag, a + 1); });
@@ -409,8 +413,8 @@ void engineCosts(const ValidateOptions& options, Report& report) {
     const Census played = Census::take();
     char line[256];
     snprintf(line, sizeof line,
-             "memory per engine: %.0f KB after messages 8 and 2, %.0f KB after playing at the ends of every "
-             "parameter at 44100 to 192000 Hz",
+             "memory per assignment (its engine): %.0f KB after messages 8 and 2, %.0f KB after playing at the "
+             "ends of every parameter at 44100 to 192000 Hz",
              (assigned.privateBytes - loaded.privateBytes) / 16.0 / 1024, (played.privateBytes - loaded.privateBytes) / 16.0 / 1024);
     report.figure(line);
     if (!watched) return;
@@ -420,8 +424,10 @@ void engineCosts(const ValidateOptions& options, Report& report) {
     } kinds[] = {{"message 8", eight}, {"message 2", two}, {"message 13", thirteen}};
     for (const auto& k : kinds) {
         snprintf(line, sizeof line,
-                 "the message thread's holds in %s: %zu sends, median %.3f ms, max %.3f; %ld allocator calls inside them",
-                 k.what, k.holds.ms.size(), percentile(k.holds.ms, 50), percentile(k.holds.ms, 100), k.holds.allocations);
+                 "the message thread's holds in %s: %zu sends, %ld holds; all of a send's: median %.3f ms, max %.3f; "
+                 "the longest single hold %.3f ms; %ld allocator calls inside them",
+                 k.what, k.holds.ms.size(), k.holds.holds, percentile(k.holds.ms, 50), percentile(k.holds.ms, 100),
+                 k.holds.longest, k.holds.allocations);
         report.figure(line);
     }
 }

@@ -71,6 +71,12 @@ constexpr int kObjectTolerance = 8;
 // The heap may round a cycle's blocks up to a page.
 constexpr double kPrivateSlack = 4096;
 
+// A leak line is printed once: as a failure, or as a figure when it passed.
+void judged(Report& report, bool ok, const char* line) {
+    report.check(ok, line);
+    if (ok) report.figure(line);
+}
+
 void reportMarks(const char* who, const CycleRun& run, Report& report) {
     for (const auto& mark : run.marks) {
         char line[192];
@@ -112,9 +118,9 @@ void validateLifecycle(const ValidateOptions& options, Report& report) {
                  "%s grow by %d over cycles %d to %d (%.2f per cycle); threshold %d: %s %d plus %d of tolerance", k.what,
                  k.growth, plugin.marks[1].first, plugin.marks.back().first, static_cast<double>(k.growth) / g.cycles,
                  k.allowed + kObjectTolerance, against, k.allowed, kObjectTolerance);
-        report.check(k.growth <= k.allowed + kObjectTolerance, line);
+        judged(report, k.growth <= k.allowed + kObjectTolerance, line);
     }
     snprintf(line, sizeof line, "private bytes grow by %.0f per cycle; threshold %.0f: %s %.0f plus %.0f of slack",
              g.privateBytes, runtime.privateBytes + kPrivateSlack, against, runtime.privateBytes, kPrivateSlack);
-    report.check(g.privateBytes <= runtime.privateBytes + kPrivateSlack + 1e-9, line);
+    judged(report, g.privateBytes <= runtime.privateBytes + kPrivateSlack + 1e-9, line);
 }
