@@ -184,22 +184,39 @@ void discard(void*, const float*, int32_t) {}
 
 // The settings whose combinations bound every buffer of the engine: the
 // ends of pitch, tempo and speed, at the highest rate the host may set
-// (message 13 may raise it at any time). The first two are the slowest, four
-// times the frames out, with the rate transposer last and first.
+// (message 13 may raise it at any time), where the time-stretch's sequences
+// are longest.
 struct SizingCorner {
     int32_t semitones, cents, tempo, speed;  // signed; hundredths of a percent
 };
 constexpr SizingCorner kSizingCorners[] = {
-    {12, 100, 5000, 5000},   {-12, -100, 5000, 5000}, {-12, -100, 20000, 5000}, {-12, -100, 5000, 20000},
-    {-12, -100, 20000, 20000}, {12, 100, 20000, 5000}, {12, 100, 5000, 20000},   {12, 100, 20000, 20000},
+    {-12, -100, 5000, 5000}, {-12, -100, 20000, 5000}, {-12, -100, 5000, 20000}, {-12, -100, 20000, 20000},
+    {12, 100, 5000, 5000},   {12, 100, 20000, 5000},   {12, 100, 5000, 20000},   {12, 100, 20000, 20000},
 };
-constexpr int32_t kSlowestCorners = 2;
+// The time-stretch at its highest tempo, its input fed fastest.
+constexpr SizingCorner kFastestStretch = {-12, -100, 20000, 5000};
+// The slowest, four times the frames out, with the rate transposer last and first.
+constexpr SizingCorner kSlowestTransposerLast = {12, 100, 5000, 5000};
+constexpr SizingCorner kSlowestTransposerFirst = {-12, -100, 5000, 5000};
+constexpr int32_t kSizingPieces = 4;
 constexpr int32_t kHostFrames = 20480;  // a host buffer, the most a buffer takes back
-constexpr int32_t kSizingBuffers = 3;
-// Output a host may leave waiting: a setting that moves the rate transposer
-// from first to last hands it the time-stretch's whole input (at 192000 Hz and
-// the highest tempo some 80000 frames), beside a buffer's output.
+// Output a host may leave waiting: a buffer's, what a change of setting
+// works off at once (on the message thread), and lumps of whole sequences.
 constexpr uint32_t kWaitingFrames = 131072;
+
+// Silence to put: two pieces, or a piece and the steps below.
+float silence[kPieceFrames * 2 * 2];
+
+bool sameCorner(const SizingCorner& a, const SizingCorner& b) {
+    return a.semitones == b.semitones && a.cents == b.cents && a.tempo == b.tempo && a.speed == b.speed;
+}
+
+void setCorner(SoundTouch& engine, const SizingCorner& c) {
+    engine.setSampleRate(static_cast<uint32_t>(kHighestSampleRate));
+    engine.setPitch(pitchRatio(c.semitones, c.cents));
+    engine.setTempoChange(percentChange(c.tempo));
+    engine.setRateChange(percentChange(c.speed));
+}
 
 // A few frames at a time, the time-stretch's input rises to just short of
 // what one of its sequences needs; a piece on top of that is the fullest it
@@ -208,7 +225,7 @@ constexpr uint32_t kWaitingFrames = 131072;
 constexpr uint32_t kStepFrames = 16;
 constexpr uint32_t kMostSteps = 100000;
 
-void fillStretchInput(SoundTouch& engine, const float* silence) {
+void fillStretchInput(SoundTouch& engine) {
     uint32_t fullest = 0, steps = 0;
     // Up to the first sequence, then back up to within a step of that height.
     for (bool rising = true; steps < kMostSteps; ++steps) {
@@ -222,31 +239,30 @@ void fillStretchInput(SoundTouch& engine, const float* silence) {
     engine.putSamples(silence, kPieceFrames + kStepFrames);
 }
 
-void setCorner(SoundTouch& engine, const SizingCorner& c) {
-    engine.setSampleRate(static_cast<uint32_t>(kHighestSampleRate));
-    engine.setPitch(pitchRatio(c.semitones, c.cents));
-    engine.setTempoChange(percentChange(c.tempo));
-    engine.setRateChange(percentChange(c.speed));
-}
-
-// Plays the audio path's pattern at one corner: buffers of the most frames the
-// host contract allows there, each taking back up to a host buffer; at the
-// slowest corners then pieces that take back nothing, until as much output
-// waits as a host may leave.
-void playCorner(int32_t i, const SizingCorner& c, bool slowest, const float* silence) {
+// Plays the audio path's pattern at one corner, pieces each followed by a
+// take-back of up to a host buffer. A piece may complete one sequence of the
+// time-stretch more or fewer by what came before; a put of two pieces
+// completes at least as many as any one piece can.
+void playCorner(int32_t i, const SizingCorner& c) {
     SoundTouch& engine = engines[i];
     setCorner(engine, c);
-    const double ratio = 1e8 / (static_cast<double>(c.tempo) * c.speed);
-    const int32_t frames = static_cast<int32_t>(kHostFrames / ratio);
-    for (int32_t k = 0; k < kSizingBuffers; ++k) {
-        for (int32_t done = 0; done < frames; done += kPieceFrames) {
-            const int32_t piece = frames - done < kPieceFrames ? frames - done : kPieceFrames;
-            engine.putSamples(silence, static_cast<uint32_t>(piece));
-            drainEngine(i, kHostFrames, discard, nullptr);
-        }
+    for (int32_t k = 0; k < kSizingPieces; ++k) {
+        engine.putSamples(silence, static_cast<uint32_t>(kPieceFrames));
+        drainEngine(i, kHostFrames, discard, nullptr);
     }
-    fillStretchInput(engine, silence);
-    while (slowest && engine.numSamples() < kWaitingFrames) engine.putSamples(silence, static_cast<uint32_t>(kPieceFrames));
+    engine.putSamples(silence, static_cast<uint32_t>(2 * kPieceFrames));
+    drainEngine(i, kHostFrames, discard, nullptr);
+    if (sameCorner(c, kFastestStretch)) fillStretchInput(engine);
+    engine.clear();
+}
+
+// The engine hands back from the rate transposer's buffer or the
+// time-stretch's, by the rate: the one fills at the slowest setting, and a
+// setting that puts the transposer first moves what it holds to the other.
+void fillWaitingOutput(SoundTouch& engine) {
+    setCorner(engine, kSlowestTransposerLast);
+    while (engine.numSamples() < kWaitingFrames) engine.putSamples(silence, static_cast<uint32_t>(kPieceFrames));
+    setCorner(engine, kSlowestTransposerFirst);
     engine.clear();
 }
 
@@ -269,10 +285,13 @@ int32_t engineProcessPieces(int32_t assignment, const float* samples, int32_t fr
 // no setting or content behind; the configuration that follows sets them all.
 void sizeEngineBuffers(int32_t assignment) {
     if (engineSized[assignment]) return;
-    static const float silence[(kPieceFrames + kStepFrames) * 2] = {};
-    for (int32_t k = 0; k < static_cast<int32_t>(sizeof kSizingCorners / sizeof kSizingCorners[0]); ++k) {
+    for (const SizingCorner& c : kSizingCorners) {
         EngineLock lock;
-        playCorner(assignment, kSizingCorners[k], k < kSlowestCorners, silence);
+        playCorner(assignment, c);
+    }
+    {
+        EngineLock lock;
+        fillWaitingOutput(engines[assignment]);
     }
     engineSized[assignment] = true;
 }

@@ -370,6 +370,10 @@ void allocationCases(const ValidateOptions& options, Report& report) {
         run.play(p.host, split);
         report.check(split.allocations == 0, name + ": " + allocationText(split));
         report.figure(name + ": " + allocationText(split) + "; " + holdsText(split));
+        // Every hold of a named mutex is a round trip to the Wine server.
+        if (options.expectMutex)
+            report.check(split.mostHolds <= 1, name + ": a call of at most 20480 frames held the mutex more than once (" +
+                                                   holdsText(split) + ")");
     }
 }
 
