@@ -5,7 +5,7 @@
 #include <cctype>
 
 namespace {
-constexpr size_t kRawFrameBytes = 8;
+constexpr size_t kRawFrameBytes = kFrameBytes;
 
 // The reader's view of an open file, for the header walk.
 class FileBytes : public ByteSource {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/samples.h"
 #include "fxhost/options.h"
 #include "fxhost/wavfile.h"
 

@@ -11,7 +11,6 @@
 #include "fxhost/player.h"
 
 namespace {
-constexpr int kFrameSamples = 2;
 constexpr char kDeviceAdvice[] = "; see --list-devices, or write what would play to a file with --out FILE instead";
 
 // A queue of kPlayerQueueBuffers on the device; the audio thread refills

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/exports.h"
+#include "host/samples.h"
 
 struct AutomationEvent {
     int32_t pluginId, assignment, routeId, param, value, lowest, highest;

@@ -22,7 +22,6 @@ const char kPlayerOptionsHelp[] =
     "  --automation    record automation: edits on the panel come back as automation events\n";
 
 namespace {
-constexpr int32_t kFrameBytes = 8;
 constexpr int32_t kAssignment = 0;
 constexpr char kPlayerClass[] = "FxHostPlayer";
 constexpr DWORD kStatusTurnMs = 100;

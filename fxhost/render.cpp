@@ -21,7 +21,6 @@
 namespace {
 constexpr int32_t kHostTag = 4;
 constexpr int32_t kRoute = 1;
-constexpr int32_t kFrameBytes = 8;
 
 using Chunk = std::vector<int32_t>;
 

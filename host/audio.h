@@ -4,7 +4,6 @@
 
 // Capacity of a workBuffer, and the most frames a buffer takes back unless it brought more.
 constexpr int32_t kWorkFrames = 20480;
-constexpr int32_t kFrameBytes = 8;      // two signed 32-bit samples
 
 // Host messages 2 and 3 (host message thread).
 void onStartProcessing();

@@ -42,9 +42,10 @@ void configureAllEngines() {
     for (int32_t i = 0; i < kAssignmentCount; ++i) applyParams(i, -1);
 }
 
-// Message 7: the help program ends together with the panel.
+// Message 7: the help program ends together with the panel; a panel found
+// gone is forgotten before its handle is passed on.
 void onClosePanel() {
-    WinHelpA(panelWindow, kHelpFileName, HELP_QUIT, 0);
+    WinHelpA(panelOpen() ? panelWindow : nullptr, kHelpFileName, HELP_QUIT, 0);
     closePanel();
 }
 
@@ -53,7 +54,8 @@ void onClosePanel() {
 // module (as hosts do when they scan plug-ins) keeps neither a handle nor a
 // class that points into unloaded code.
 void onShutdown() {
-    cancelDrag();
+    moduleShutDown = true;
+    endPanelTime(PanelEnd::kSilent);
     closePanel();
     stopTrackingThread();
     deletePanelLock();
@@ -98,6 +100,7 @@ const MessageHandler kDispatch[] = {
 extern "C" char* __stdcall FxInit(FxHostBlock* block) {
     try {
         hostBlock = block;
+        moduleShutDown = false;
         copyHostValues(*block);
         screenWidth = GetSystemMetrics(SM_CXSCREEN);
         screenHeight = GetSystemMetrics(SM_CYSCREEN);

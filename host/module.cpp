@@ -18,6 +18,7 @@ int32_t hostAudioSetting;
 int32_t screenWidth;
 int32_t screenHeight;
 int32_t hostRunMode;
+bool moduleShutDown;
 
 char moduleFolder[kPathChars];
 char presetFolder[kPathChars];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "host/assignments.h"
 #include "host/fxhostblock.h"
 
 extern HINSTANCE moduleInstance;  // recorded when the module is attached
@@ -22,6 +23,10 @@ extern int32_t hostAudioSetting;
 extern int32_t screenWidth;
 extern int32_t screenHeight;
 extern int32_t hostRunMode;  // runMode of message 2, 0 after message 3
+// From message 1 until the next FxInit: nothing begun before it goes on.
+extern bool moduleShutDown;
+// A use of a slot is over: the slot was freed, or the module shut down, since.
+inline bool useEnded(const AssignmentUse& use) { return freedSince(use) || moduleShutDown; }
 
 constexpr int kPathChars = 260;  // MAX_PATH, NUL included
 // Empty when the module's path leaves no room for them: the commands that use them then do nothing.

@@ -3,6 +3,11 @@
 // and the engine's floats: single passes, no scaling, offset or dither.
 #include <cstdint>
 
+// A frame of the host's buffers: a left and a right sample, signed 32-bit.
+// The module and fxhost both count in it.
+constexpr int32_t kFrameSamples = 2;
+constexpr int32_t kFrameBytes = kFrameSamples * static_cast<int32_t>(sizeof(int32_t));
+
 // Each integer becomes the nearest float.
 inline void samplesToFloats(const int32_t* in, float* out, int32_t count) {
     for (int32_t k = 0; k < count; ++k) out[k] = static_cast<float>(in[k]);

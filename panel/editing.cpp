@@ -8,21 +8,24 @@
 #include "host/messages.h"
 #include "host/module.h"
 #include "panel/layout.h"
+#include "panel/options.h"
 #include "panel/panel.h"
 #include "panel/tracking.h"
+#include "panel/tracklink.h"
 #include "params/automation.h"
 #include "params/engine.h"
 #include "presets/presetfile.h"
 
 int32_t editField;
-int32_t editAssignment;
-uint32_t editAssignmentFrees;
+PanelToken editToken;
 int32_t editValue;
 int32_t editMin, editMax, editDefault;
 int32_t editStep;
 const char (*editStrings)[kTextBytes];
 RECT editRect;
+#ifdef CLWM_TEST_HOOKS
 DWORD(WINAPI* editTickCount)() = GetTickCount;
+#endif
 
 int32_t clampEdit(int32_t value) { return value < editMin ? editMin : value > editMax ? editMax : value; }
 
@@ -60,19 +63,20 @@ void beginEdit(int32_t field) {
     editStep = f.step;
     editStrings = f.strings;
     editRect = *f.rect;
-    editAssignment = panelAssignment;
-    editAssignmentFrees = slotFrees[editAssignment];
-    editValue = paramField(liveParams[editAssignment], field);
+    editToken = takePanelToken();
+    editValue = paramField(liveParams[editToken.use.index], field);
 }
 
 // The system moves the window until the release; then the panel takes the focus.
 void movePanel() {
     beginPanelMove();
-    if (panelWindow) SetFocus(panelWindow);
+    if (panelOpen()) SetFocus(panelWindow);
 }
 
 void pressBypass() {
-    const int32_t shown = panelAssignment;
+    const PanelToken token = takePanelToken();
+    if (!panelTokenHolds(token)) return;
+    const int32_t shown = token.use.index;
     int32_t& bypass = liveParams[shown].bypass;
     bypass = bypass != 0 ? 0 : 1;
     drawBypassFace(bypass);
@@ -86,7 +90,7 @@ void pressBypass() {
 // re-targeted the panel meanwhile gets neither.
 void stepOrDrag() {
     const bool released = waitForMessage(kClickOrDragMs, WM_LBUTTONUP);
-    if (!editStillShown()) {
+    if (!panelTokenHolds(editToken)) {
         editField = 0;
         return;
     }
@@ -140,7 +144,7 @@ void showValueList() {
     DestroyMenu(menu);
     flushMouseMessages();
     notifyHost(kNotifyPopupClosed);
-    if (chosen == 0 || !editStillShown()) return;
+    if (chosen == 0 || !panelTokenHolds(editToken)) return;
     const int32_t value = editStep * (static_cast<int32_t>(chosen - kFirstValueItem) +
                                       (editStrings ? editMin : editMin / editStep));
     if (value == editValue) return;
@@ -213,25 +217,36 @@ void onPanelWheel() {
 void commitEdit() {
     const int32_t field = editField;
     if (field < kParamSemitones || field > kParamSpeed) return;
-    const AssignmentUse edited = {editAssignment, editAssignmentFrees};
+    const PanelToken token = editToken;
+    if (!panelTokenHolds(token)) return;
+    const int32_t edited = token.use.index;
     const int32_t value = editValue;
-    paramField(liveParams[edited.index], field) = value;
-    applyParams(edited.index, field);
-    if (freedSince(edited)) return;
-    reportParamEdit(edited.index, field, value, paramRanges[field].lowest, paramRanges[field].highest);
+    paramField(liveParams[edited], field) = value;
+    applyParams(edited, field);
+    if (useEnded(token.use)) return;
+    reportParamEdit(edited, field, value, paramRanges[field].lowest, paramRanges[field].highest);
     // A panel switched to another assignment meanwhile keeps its own values.
-    if (panelStillShows(edited)) drawValueField(panelDC, field, value, true);
+    if (panelTokenHolds(token)) drawValueField(panelDC, field, value, true);
 }
 
-bool editStillShown() { return panelStillShows({editAssignment, editAssignmentFrees}); }
+namespace {
+// The tick count, or a test's stand-in for it.
+DWORD editTicks() {
+#ifdef CLWM_TEST_HOOKS
+    return editTickCount();
+#else
+    return GetTickCount();
+#endif
+}
+}  // namespace
 
 // Unsigned differences of the tick count stay right across its wrap.
 bool waitForMessage(DWORD timeout, UINT kind) {
-    const DWORD start = editTickCount();
+    const DWORD start = editTicks();
     MSG message;
     for (;;) {
         if (PeekMessageA(&message, nullptr, kind, kind, PM_REMOVE | PM_NOYIELD)) return true;
-        const DWORD elapsed = editTickCount() - start;
+        const DWORD elapsed = editTicks() - start;
         if (elapsed >= timeout) return false;
         // Sleeps until input or a posted message arrives, at most until the time is up.
         const DWORD left = timeout - elapsed;

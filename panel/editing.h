@@ -5,14 +5,15 @@
 
 #include <cstdint>
 
+#include "panel/panel.h"
 #include "params/paramset.h"
 
 // One set for all assignments; editField is the parameter number 1..4, or 0
-// while nothing is edited. The assignment is taken once, when the edit
-// begins (press, wheel turn), and every step of the edit stays on it.
+// while nothing is edited. The panel's token is taken once, when the edit
+// begins (press, wheel turn): every step of the edit stays on its assignment
+// and writes only while it holds.
 extern int32_t editField;
-extern int32_t editAssignment;
-extern uint32_t editAssignmentFrees;  // slotFrees[editAssignment] when the edit began
+extern PanelToken editToken;
 extern int32_t editValue;
 extern int32_t editMin, editMax, editDefault;
 extern int32_t editStep;                    // between neighbouring items of the value list
@@ -28,18 +29,22 @@ constexpr DWORD kClickOrDragMs = 200;
 // The field's range: every value the panel produces passes through it.
 int32_t clampEdit(int32_t value);
 
-// Stores editValue into liveParams[editAssignment], applies it to the engine
-// under both locks, notifies 23 after them, reports it and redraws the field
-// if the panel still shows the assignment. A host that answers code 23 by
-// freeing the assignment leaves nothing to report.
-// The panel's thread: clicks, wheel turns, list choices and the drag's steps.
+// While editToken holds: stores editValue into its assignment's liveParams,
+// applies it to the engine under both locks, notifies 23 after them, reports
+// it and redraws the field if the token still holds. A host that answers
+// code 23 by freeing the assignment or shutting the module down leaves
+// nothing to report.
+// The panel's thread: clicks, wheel turns, list choices, the drag's steps and its reset.
 void commitEdit();
-// The panel is still open on the edit's assignment: an edit goes on after a
-// wait or a menu only then.
-bool editStillShown();
+
+// Presses and wheel turns on the panel (window thread).
+void onPanelPress();
+void onPanelWheel();
 
 // True when a message of `kind` arrived within `timeout` ms. It takes only
 // that kind from the queue: everything else stays for the thread's own loop.
 bool waitForMessage(DWORD timeout, UINT kind);
-// The millisecond tick count waitForMessage reads; tests replace it.
+#ifdef CLWM_TEST_HOOKS
+// The millisecond tick count waitForMessage reads, a test hook: tests replace it.
 extern DWORD(WINAPI* editTickCount)();
+#endif

@@ -1,5 +1,7 @@
 // The Options button: its menu, the About window and the help file. All of
 // it runs on the panel's thread, inside the press that opened the menu.
+#include "panel/options.h"
+
 #include <algorithm>
 
 #include "host/module.h"
@@ -114,10 +116,10 @@ void showHelp() {
     if (helpFilePath[0]) WinHelpA(panelWindow, helpFilePath, HELP_FINDER, 0);
 }
 
-void runOptionsCommand(UINT command) {
+void runOptionsCommand(UINT command, const PanelToken& chosenOn) {
     switch (command) {
-    case kCommandLoadPresets: loadPresetFile(); break;
-    case kCommandSavePresets: savePresetFile(); break;
+    case kCommandLoadPresets: loadPresetFile(chosenOn); break;
+    case kCommandSavePresets: savePresetFile(chosenOn); break;
     case kCommandAbout: showAbout(); break;
     case kCommandHelp: showHelp(); break;
     default: break;
@@ -129,9 +131,9 @@ void runOptionsCommand(UINT command) {
 // The panel's thread, from a press on Options while the host is not running.
 // The lit face lasts exactly as long as the menu is shown; nothing is sent to
 // the host. The menu's loop handles the host's messages: the command runs
-// only if the panel is still open on the assignment it was chosen for.
+// only while the token taken at the press holds.
 void showOptionsMenu() {
-    const AssignmentUse shown = currentUse(panelAssignment);
+    const PanelToken token = takePanelToken();
     POINT cursor;
     GetCursorPos(&cursor);
     drawFace(panelDC, optionsRect, optionsBitmap);
@@ -141,8 +143,8 @@ void showOptionsMenu() {
                                                           cursor.y + kMenuOffset, 0, panelWindow, nullptr));
     DestroyMenu(menu);
     flushMouseMessages();
-    if (panelWindow) restoreBackground(panelDC, optionsRect);
-    if (panelStillShows(shown)) runOptionsCommand(command);
+    if (panelOpen()) restoreBackground(panelDC, optionsRect);
+    if (panelTokenHolds(token)) runOptionsCommand(command, token);
 }
 
 // Bands of rect.bottom / 64 + 1 rows, each darker by max(r, g, b) / 64; the

@@ -5,6 +5,7 @@
 #include "host/module.h"
 #include "panel/layout.h"
 #include "panel/panel.h"
+#include "panel/tracklink.h"
 #include "params/paramset.h"
 
 COLORREF panelTextColor;
@@ -89,7 +90,7 @@ void drawFace(HDC dc, const RECT& rect, HBITMAP face) { copyBitmapBlock(dc, rect
 
 // The panel's thread: its own edits and the host's automation messages.
 void drawValueField(HDC dc, int32_t field, int32_t value, bool restore) {
-    if (!panelWindow || field < kParamSemitones || field > kParamSpeed) return;
+    if (!panelOpen() || field < kParamSemitones || field > kParamSpeed) return;
     const RECT& rect = *kValueFieldRects[field];
     if (restore) restoreBackground(dc, rect);
     char text[kTextBytes];
@@ -98,7 +99,7 @@ void drawValueField(HDC dc, int32_t field, int32_t value, bool restore) {
 }
 
 void drawBypassFace(int32_t value) {
-    if (!panelWindow) return;
+    if (!panelOpen()) return;
     if (value)
         drawFace(panelDC, bypassRect, bypassBitmap);
     else

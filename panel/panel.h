@@ -53,20 +53,38 @@ void releasePanelArtwork();
 void loadDragCursor();
 void destroyDragCursor();
 
-// Opens the panel on an assignment, or re-targets the open panel to it (which
-// ends a drag of another assignment). Returns 0 when the window cannot be created.
+// Opens the panel on an assignment, or re-targets the open panel to it
+// (showAssignmentInPanel). Returns 0 when the window cannot be created.
 int openPanel(int32_t assignment, HWND referenceWindow);
 void closePanel();  // keeps the geometry for the next opening; ends a drag
 // Message 15: the open panel shows assignment i from now on and repaints at once;
 // a drag of another assignment ends.
 void showAssignmentInPanel(int32_t assignment);
+// The panel is open (a window found gone counts as closed, and is forgotten).
+bool panelOpen();
 bool panelShows(int32_t assignment);
-// After anything that lets the host answer (a notification, a menu's or a
-// dialog's loop, the wait for a release): the panel is open on that use of the slot.
-bool panelStillShows(const AssignmentUse& use);
+
+// The panel's time on one assignment. It begins when the panel opens on an
+// assignment or is re-targeted to one, and ends only in endPanelTime: messages
+// 7, 9, 15 and 6 on another assignment, a full restore, message 1, the shown
+// slot freed, and the window destroyed by the system or found gone. Every
+// edit (press, wheel turn, list choice, drag step, reset, Options command,
+// file dialog's result, track choice) takes a token when it begins and writes
+// nothing unless it still holds before the first write.
+struct PanelToken {
+    uint32_t generation;
+    AssignmentUse use;  // the assignment shown when the token was taken
+};
+PanelToken takePanelToken();
+bool panelTokenHolds(const PanelToken& token);
+// How a drag running at the end is told: as a release (code 23), or not at
+// all when the host's window is on its way out or the module shuts down.
+enum class PanelEnd { kTellHost, kSilent };
+void endPanelTime(PanelEnd how);
+// Slots first..last were freed: a panel that shows one of them ends its time.
+void panelSlotsFreed(int32_t first, int32_t last);
 
 LRESULT CALLBACK panelWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CALLBACK aboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The full repaint into dc (the panel's own DC during WM_PAINT).
 void paintPanel(HDC dc);
@@ -86,20 +104,3 @@ void drawPanelText(HDC dc, const RECT& element, const char* text);
 bool pointInRect(const RECT& rect);  // mouseX, mouseY inside, all four edges included
 void beginPanelMove();               // the system moves the panel as if by a caption
 void flushMouseMessages();           // keeps the click that closed a popup menu from the panel
-
-// Presses and wheel turns on the panel (window thread).
-void onPanelPress();
-void onPanelWheel();
-
-// The Options button (window thread): its menu, About and Help.
-void showOptionsMenu();
-// Bands from the top of rect, the colour falling by max(r, g, b) / 64 per band.
-void fillGradient(HDC dc, const RECT& rect, LONG limit, int red, int green, int blue);
-HWND aboutWindowHandle();  // the About window while it is shown
-
-// The Track Link field (window thread).
-constexpr int kRouteLabelBytes = 16;
-void routeLabel(uint32_t route, char* text);      // "In 03", "Rtn 01", "Out 02", or "- - -" for none
-void routeKindLabel(uint32_t route, char* text);  // the numbered forms only, as the track menu lists them
-void drawTrackLinkLabel();
-void pressTrackLink();

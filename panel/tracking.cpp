@@ -126,24 +126,11 @@ void cancelDrag() {
     editField = 0;
 }
 
-void endDragOnRetarget(int32_t shown) {
-    if (dragging && shown != editAssignment) endDrag();
-}
-
-void endDragOnClose() {
-    if (dragging) endDrag();
-}
-
-// A step that arrives after the release or a reset changes nothing. Every
-// step stays on the assignment the drag began on; one freed meanwhile (a
-// full restore) ends the drag.
+// A step that arrives after the release, a reset or the panel's time on the
+// drag's assignment changes nothing.
 void commitDragStep(int32_t step, LPARAM position) {
     InterlockedExchange(&dragStepInFlight, 0);
-    if (!dragging) return;
-    if (!editStillShown()) {
-        endDrag();
-        return;
-    }
+    if (!dragging || !panelTokenHolds(editToken)) return;
     mouseX = static_cast<int16_t>(LOWORD(position));
     mouseY = static_cast<int16_t>(HIWORD(position));
     editValue = clampEdit(editValue + step);  // a step is at most 40 either way

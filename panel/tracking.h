@@ -24,11 +24,8 @@ void stopTrackingThread();    // message 1: ends a drag, then returns once the t
 
 // The panel's thread.
 void startDrag(int32_t centre);  // from stepOrDrag, with the edit state set up
-void endDrag();                  // left release during a drag
-void resetToDefault();           // right press during a drag
-void cancelDrag();               // the module shuts down: no value change, no notification
-// The host re-targets the panel to `shown` or closes it: a drag of another
-// assignment ends as a release ends it. Its steps are stored already.
-void endDragOnRetarget(int32_t shown);
-void endDragOnClose();
+// The drag's steps are stored already: its end keeps the value reached.
+void endDrag();         // left release during a drag, or the panel's time told by endPanelTime
+void resetToDefault();  // right press during a drag: a commit, under the drag's token
+void cancelDrag();      // as endDrag, with no notification
 void commitDragStep(int32_t step, LPARAM position);  // kDragStepMessage

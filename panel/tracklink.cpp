@@ -7,6 +7,7 @@
 #include "host/module.h"
 #include "panel/layout.h"
 #include "panel/panel.h"
+#include "panel/tracklink.h"
 
 namespace {
 
@@ -14,9 +15,10 @@ constexpr char kNoRouteLabel[] = "- - -";
 constexpr UINT kFirstTrackItem = 5100;
 
 // Showing a track menu: the host hears of it before and after. The host's
-// messages handled meanwhile may close the panel or free the chosen slot:
-// then the choice opens nothing.
+// messages handled meanwhile may end the panel's time or free the chosen
+// slot: then the choice opens nothing.
 void showTrackMenu() {
+    const PanelToken token = takePanelToken();
     POINT cursor;
     GetCursorPos(&cursor);
     notifyHost(kNotifyPopupOpens, 0);
@@ -39,13 +41,14 @@ void showTrackMenu() {
     notifyHost(kNotifyPopupClosed, 0);
     if (chosen < kFirstTrackItem || chosen >= kFirstTrackItem + items) return;
     const AssignmentUse a = assignmentOfItem[chosen - kFirstTrackItem];
-    if (!panelWindow || freedSince(a)) return;
+    if (!panelTokenHolds(token) || freedSince(a)) return;
     if (trackLinkOn != 0) notifyHost(kNotifyTrackChosen, static_cast<LPARAM>(routeId[a.index]));
-    if (!panelWindow || freedSince(a)) return;  // the host answers code 24 too
+    if (!panelTokenHolds(token) || freedSince(a)) return;  // the host answers code 24 too
     openPanel(a.index, nullptr);
 }
 
 void toggleTrackLink() {
+    if (!panelTokenHolds(takePanelToken())) return;
     if (trackLinkOn != 0) {
         drawFace(panelDC, trackLinkRect, trackLinkBitmap);
         trackLinkOn = 0;
@@ -78,7 +81,7 @@ void routeLabel(uint32_t route, char* text) {
 
 // Over whatever the caller has just drawn in the field: no background of its own.
 void drawTrackLinkLabel() {
-    if (!panelWindow) return;
+    if (!panelOpen()) return;
     char text[kRouteLabelBytes];
     routeLabel(routeId[panelAssignment], text);
     drawPanelText(panelDC, trackLinkRect, text);

@@ -2,6 +2,8 @@
 #include "host/messages.h"
 #include "host/module.h"
 #include "panel/panel.h"
+#include "panel/editing.h"
+#include "panel/options.h"
 #include "panel/tracking.h"
 
 HWND panelWindow;
@@ -13,6 +15,8 @@ int32_t wheelDelta;
 CRITICAL_SECTION panelLock;
 
 namespace {
+
+uint32_t panelGeneration;  // the panel's time on one assignment: see PanelToken
 
 void registerClass(const char* name, UINT style, WNDPROC proc, int windowExtra, int brush) {
     WNDCLASSA wc = {};
@@ -109,19 +113,37 @@ LRESULT onWheel(WPARAM wParam) {
     return 0;
 }
 
-// Keeps the geometry for the next opening.
-void destroyPanelWindow() {
+// A failed read (a window already gone) keeps the last geometry read.
+void keepGeometry() {
     RECT rect;
-    GetWindowRect(panelWindow, &rect);
+    if (!GetWindowRect(panelWindow, &rect)) return;
     panelX = rect.left;
     panelY = rect.top;
     panelWidth = rect.right - rect.left;
     panelHeight = rect.bottom - rect.top;
+}
+
+// Keeps the geometry for the next opening; nothing draws into a window on its way out.
+HWND forgetPanelWindow() {
+    keepGeometry();
     ReleaseDC(panelWindow, panelDC);
     HWND window = panelWindow;
-    panelWindow = nullptr;  // nothing draws into a window on its way out
+    panelWindow = nullptr;
     panelDC = nullptr;
-    DestroyWindow(window);
+    return window;
+}
+
+// The window was destroyed by someone else (its owner, the system), or is
+// found gone (its thread ended, which sends nothing): the drag ends untold.
+void onPanelGone() {
+    forgetPanelWindow();
+    endPanelTime(PanelEnd::kSilent);
+}
+
+// Also for the module's own DestroyWindow, which has forgotten the window already.
+LRESULT onNcDestroy(HWND window, WPARAM wParam, LPARAM lParam) {
+    if (window == panelWindow) onPanelGone();
+    return DefWindowProcA(window, WM_NCDESTROY, wParam, lParam);
 }
 
 }  // namespace
@@ -148,10 +170,8 @@ void deletePanelLock() { DeleteCriticalSection(&panelLock); }
 
 // Host message thread; the panel's window lives on the thread that opens it.
 int openPanel(int32_t assignment, HWND referenceWindow) {
-    if (panelWindow) {
-        setShownAssignment(assignment);
-        repaintNow();
-        endDragOnRetarget(assignment);
+    if (panelOpen()) {
+        showAssignmentInPanel(assignment);
         return 1;
     }
     if (panelWidth == 0) chooseFirstGeometry(referenceWindow);
@@ -160,6 +180,7 @@ int openPanel(int32_t assignment, HWND referenceWindow) {
     if (!window) return 0;
     panelWindow = window;
     setShownAssignment(assignment);
+    ++panelGeneration;
     panelDC = GetDC(window);
     SetBkMode(panelDC, TRANSPARENT);
     SelectObject(panelDC, hostFont);
@@ -169,24 +190,50 @@ int openPanel(int32_t assignment, HWND referenceWindow) {
     return 1;
 }
 
-// The panel's thread. A drag ends after the window is gone, so that the
-// host's answer to its code 23 finds the panel closed, and it ends without a
-// window too: its clip holds the whole desktop's cursor.
+// The panel's thread. The time ends after the window is gone, so that the
+// host's answer to a drag's code 23 finds the panel closed, and it ends
+// without a window too: a drag's clip holds the whole desktop's cursor.
 void closePanel() {
-    if (panelWindow) destroyPanelWindow();
-    endDragOnClose();
+    if (panelOpen()) DestroyWindow(forgetPanelWindow());
+    endPanelTime(PanelEnd::kTellHost);
 }
 
+// Re-targeted, the panel draws its new assignment before a drag's code 23
+// lets the host answer.
 void showAssignmentInPanel(int32_t assignment) {
-    if (!panelWindow) return;
+    if (!panelOpen()) return;
+    const bool retargeted = assignment != panelAssignment;
     setShownAssignment(assignment);
     repaintNow();
-    endDragOnRetarget(assignment);
+    if (retargeted) endPanelTime(PanelEnd::kTellHost);
 }
 
-bool panelShows(int32_t assignment) { return panelWindow && panelAssignment == assignment; }
+// A window whose thread ended is gone without a message: every entry that
+// uses panelWindow asks here first.
+bool panelOpen() {
+    if (panelWindow && !IsWindow(panelWindow)) onPanelGone();
+    return panelWindow != nullptr;
+}
 
-bool panelStillShows(const AssignmentUse& use) { return panelShows(use.index) && !freedSince(use); }
+bool panelShows(int32_t assignment) { return panelOpen() && panelAssignment == assignment; }
+
+PanelToken takePanelToken() { return {panelGeneration, currentUse(panelAssignment)}; }
+
+bool panelTokenHolds(const PanelToken& token) { return panelOpen() && token.generation == panelGeneration; }
+
+// The one place where the panel's time on an assignment ends; the token
+// changes before the host hears of a drag's end.
+void endPanelTime(PanelEnd how) {
+    ++panelGeneration;
+    if (how == PanelEnd::kTellHost && dragging)
+        endDrag();
+    else
+        cancelDrag();
+}
+
+void panelSlotsFreed(int32_t first, int32_t last) {
+    if (panelWindow && first <= panelAssignment && panelAssignment <= last) endPanelTime(PanelEnd::kTellHost);
+}
 
 void beginPanelMove() {
     POINT point = {mouseX, mouseY};
@@ -213,6 +260,7 @@ LRESULT CALLBACK panelWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_RBUTTONDOWN: return onRightPress(lParam);
     case WM_MOUSEWHEEL: return onWheel(wParam);
     case kDragStepMessage: return onDragStep(wParam, lParam);
+    case WM_NCDESTROY: return onNcDestroy(window, wParam, lParam);
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }

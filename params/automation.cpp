@@ -89,10 +89,13 @@ void redrawChangedParams() {
     }
 }
 
+// Each change's code 23 lets the host answer: one that frees the slot or
+// shuts the module down ends the loop (panelLock and the engine are gone with message 1).
 void applyChangedParams() {
     if (!addressesSlotInUse()) return;
-    const int32_t i = hostBlock->argA;
-    for (int32_t n = 0; n < kParamCount; ++n) {
+    const AssignmentUse use = currentUse(hostBlock->argA);
+    const int32_t i = use.index;
+    for (int32_t n = 0; n < kParamCount && !useEnded(use); ++n) {
         if (!liveDiffersFromSnapshot(i, n)) continue;
         applyParams(i, n);
         if (panelShows(i)) redrawField(n, paramField(liveParams[i], n));

@@ -10,8 +10,10 @@ using soundtouch::SoundTouch;
 
 SoundTouch engines[kAssignmentCount];
 HANDLE engineMutex;
+#ifdef CLWM_TEST_HOOKS
 EngineCallObserver engineCallObserver;
 uint32_t engineMutexHolds;
+#endif
 
 namespace {
 
@@ -24,9 +26,13 @@ constexpr double kOneTwelvehundredth = 1.0 / 1200.0;
 constexpr float kHundredth = 0.01f;
 constexpr int kStereo = 2;
 
+#ifdef CLWM_TEST_HOOKS
 void observe(int32_t i, EngineOp op, double value = 0.0, int32_t setting = 0) {
     if (engineCallObserver) engineCallObserver(EngineCall{i, op, setting, value});
 }
+#else
+void observe(int32_t, EngineOp, double = 0.0, int32_t = 0) {}
+#endif
 
 void setPitch(int32_t i, float ratio) {
     observe(i, EngineOp::Pitch, ratio);

@@ -47,7 +47,7 @@ void applyParams(int32_t assignment, int32_t which);
 void clearAndConfigureEngine(int32_t assignment);
 void flushEngine(int32_t assignment);
 
-// Every call that changes an engine's settings or contents, for white-box tests.
+// Every call that changes an engine's settings or contents, as the white-box tests see it.
 enum class EngineOp { SampleRate, Channels, Setting, Pitch, TempoChange, RateChange, Clear, Flush };
 struct EngineCall {
     int32_t engine;
@@ -56,7 +56,6 @@ struct EngineCall {
     double value;
 };
 using EngineCallObserver = void (*)(const EngineCall&);
-extern EngineCallObserver engineCallObserver;  // null outside tests
 
 // The audio path feeds an engine in pieces of at most this many frames and
 // takes back what is ready after each: the engine's own buffers then never
@@ -80,16 +79,22 @@ int32_t engineProcessPieces(int32_t assignment, const float* samples, int32_t fr
 // survives clear(), and a cleared, reconfigured engine plays as a fresh one.
 void sizeEngineBuffers(int32_t assignment);
 
+#ifdef CLWM_TEST_HOOKS
+// Test hooks, in the white-box build only: the shipped DLL carries none.
+extern EngineCallObserver engineCallObserver;  // null unless a test records
 // Every hold of engineMutex taken through EngineMutexLock, by any thread,
-// counted under the mutex for white-box tests: each one is a round trip to
-// the Wine server.
+// counted under the mutex: each one is a round trip to the Wine server.
 extern uint32_t engineMutexHolds;
+inline void countEngineMutexHold() { ++engineMutexHolds; }
+#else
+inline void countEngineMutexHold() {}
+#endif
 
 // engineMutex alone, for the audio path: no time-out, released on unwind.
 struct EngineMutexLock {
     EngineMutexLock() {
         WaitForSingleObject(engineMutex, INFINITE);
-        ++engineMutexHolds;
+        countEngineMutexHold();
     }
     ~EngineMutexLock() { ReleaseMutex(engineMutex); }
     EngineMutexLock(const EngineMutexLock&) = delete;

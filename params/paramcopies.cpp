@@ -1,5 +1,6 @@
 // The per-assignment parameter copies and their reset.
 #include "host/assignments.h"
+#include "panel/panel.h"
 #include "params/paramset.h"
 
 ParamSet liveParams[kAssignmentCount];
@@ -27,4 +28,5 @@ void resetAssignments(int32_t index) {
         storedParams[i] = defaults;
         liveParams[i] = defaults;
     }
+    panelSlotsFreed(first, last);
 }

@@ -81,17 +81,10 @@ bool runFileDialog(FileChoice& choice, ChooseFile choose, const char* title) {
 }
 
 // The dialog's loop handles the host's messages, and the command goes on
-// only if none of them took away what it uses afterwards:
-// - message 1 deletes panelLock, frees presetBuffer and closes engineMutex:
-//   without the buffer nothing below may run (the common dialogs stay loaded
-//   until the dialog has returned into this module);
-// - message 9, a full restore or a new FxInit frees the assignment and resets
-//   its values, which then belong to no strip: nothing is saved or loaded;
-// - messages 7 and 9 close the panel, 15 and 6 re-target it: the command
-//   still acts on the assignment it was chosen for, and redraws only a panel
-//   that still shows it.
-// The host block is not read after the dialog; the dialog's record and path are the command's own.
-bool commandOutlivedDialog(const AssignmentUse& chosenFor) { return presetBuffer && !freedSince(chosenFor); }
+// only while the token it was chosen with holds. Message 1 inside it also
+// frees presetBuffer; the common dialogs stay loaded until the dialog has
+// returned into this module. The host block is not read after the dialog;
+// the dialog's record and path are the command's own.
 
 void writeChosenFile(const char* path, const ParamSet& params) {
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -123,11 +116,12 @@ int32_t readChosenFile(const char* path) {
 
 // Stored first, then all five into force: the host's next project save
 // keeps the loaded values. Nothing goes to the host now.
-void takeLoadedParams(const AssignmentUse& a, const ParamSet& loaded) {
-    storedParams[a.index] = loaded;
-    liveParams[a.index] = storedParams[a.index];
-    applyParams(a.index, -1);
-    if (panelStillShows(a)) {
+void takeLoadedParams(const PanelToken& token, const ParamSet& loaded) {
+    const int32_t a = token.use.index;
+    storedParams[a] = loaded;
+    liveParams[a] = storedParams[a];
+    applyParams(a, -1);
+    if (panelTokenHolds(token)) {
         InvalidateRect(panelWindow, nullptr, FALSE);
         UpdateWindow(panelWindow);
     }
@@ -195,28 +189,26 @@ int chooseSaveFile(FileChoice& choice, const char* proposedName, const char* ini
     return save ? save(&choice.record) : 0;
 }
 
-void savePresetFile() {
+void savePresetFile(const PanelToken& chosenOn) {
     if (!presetBuffer) return;
-    const AssignmentUse a = currentUse(panelAssignment);
     FileChoice choice;
     if (!runFileDialog(choice, chooseSaveFile, kSaveTitle) || !rememberChosenPlace(choice)) return;
-    if (!commandOutlivedDialog(a)) return;
-    writeChosenFile(choice.path, liveParams[a.index]);
+    if (!panelTokenHolds(chosenOn)) return;
+    writeChosenFile(choice.path, liveParams[chosenOn.use.index]);
 }
 
-void loadPresetFile() {
+void loadPresetFile(const PanelToken& chosenOn) {
     if (!presetBuffer) return;
-    const AssignmentUse a = currentUse(panelAssignment);
     FileChoice choice;
     if (!runFileDialog(choice, chooseLoadFile, kLoadTitle) || !rememberChosenPlace(choice)) return;
-    if (!commandOutlivedDialog(a)) return;
+    if (!panelTokenHolds(chosenOn)) return;
     const int32_t length = readChosenFile(choice.path);
     if (length < 0) return;
-    ParamSet loaded = storedParams[a.index];
+    ParamSet loaded = storedParams[chosenOn.use.index];
     if (!readPresetFile(presetBytes(), length, loaded)) {
         showWarning(kImproperFormatText, kPresetWarningFlags);
         return;
     }
     // The warning's own loop may have handled messages too; nothing follows it.
-    takeLoadedParams(a, loaded);
+    takeLoadedParams(chosenOn, loaded);
 }

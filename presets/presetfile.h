@@ -9,9 +9,12 @@
 #include <cstdint>
 
 #include "host/module.h"
+#include "panel/panel.h"
 
-void loadPresetFile();  // Options command 5000, on panelAssignment
-void savePresetFile();  // Options command 5002, on panelAssignment
+// Options commands 5000 and 5002, on the assignment of the token taken when
+// the Options button was pressed; the dialog's result counts only while it holds.
+void loadPresetFile(const PanelToken& chosenOn);
+void savePresetFile(const PanelToken& chosenOn);
 // Message 1: the common dialogs, if a dialog loaded them; inside a dialog's
 // loop only once the dialog has returned into this module.
 void releaseFileDialogs();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The DLL exports exactly FxInit, FxMainHandler, FxProcessBuffer and
 # FxChangePosition at ordinals 10, 20, 30, 40, undecorated, and imports only
-# Windows system DLLs (the runtime is linked in).
+# Windows system DLLs (the runtime is linked in); its symbols, kept beside
+# it, name none of the white-box tests' hooks.
 set -euo pipefail
 dll=$1
 dump=$(i686-w64-mingw32-objdump -p "$dll")
@@ -20,5 +21,11 @@ while read -r name; do
   if ! grep -Eqi "$allowed" <<<"$name"; then echo "unexpected import: $name"; fail=1; fi
 done < <(sed -n 's/^\tDLL Name: //p' <<<"$dump")
 
-[ $fail = 0 ] && echo "exports and imports as expected"
+symbols=$(i686-w64-mingw32-nm "$dll.debug")
+if ! grep -q ' _FxInit@4$' <<<"$symbols"; then echo "no symbols in $dll.debug"; fail=1; fi
+for hook in engineCallObserver engineMutexHolds editTickCount; do
+  if grep -q "_$hook\$" <<<"$symbols"; then echo "test hook in the DLL: $hook"; fail=1; fi
+done
+
+[ $fail = 0 ] && echo "exports, imports and symbols as expected"
 exit $fail

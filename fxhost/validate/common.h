@@ -10,7 +10,6 @@
 #include "fxhost/options.h"
 #include "fxhost/validate/validate.h"
 
-constexpr int kFrameBytes = 8;
 constexpr int32_t kStripTag = 3;
 
 // Message 8 for assignments 0..count-1, each on route k + 1.

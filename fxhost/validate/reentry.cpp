@@ -2,7 +2,9 @@
 // another assignment (message 15, or 6) or by closing it (7, 9), and a close
 // sent while a press waits for its release or while a drag runs. An edit
 // belongs to the assignment it started on, and afterwards the cursor is free
-// and no window of the plug-in is left.
+// and no window of the plug-in is left. During a drag the host also destroys
+// its main window, which owns the panel, or restores all its assignments
+// (message 10 with -1) and then presses the right button.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,14 +22,17 @@ constexpr int32_t kPressed = 0;  // the assignment every press begins on
 constexpr int32_t kOther = 5;    // the one the host switches to
 constexpr UINT kAnswerMessage = WM_APP + 20;
 constexpr size_t kHeader = 32, kRecord = 56;
+constexpr char kSessionProperty[] = "FxValidateSession";
 
-enum Answer { kNoAnswer, kSelectTrack, kOpenOther, kClose, kRemoveOther };
+enum Answer { kNoAnswer, kSelectTrack, kOpenOther, kClose, kRemoveOther, kDestroyOwner, kRestoreAll };
 const char* answerText(Answer a) {
     switch (a) {
     case kSelectTrack: return "message 15 to another assignment's track";
     case kOpenOther: return "message 6 on another assignment";
     case kClose: return "message 7";
     case kRemoveOther: return "message 9 on another assignment";
+    case kDestroyOwner: return "the host's main window destroyed";
+    case kRestoreAll: return "message 10 with -1, then a right press";
     default: return "nothing";
     }
 }
@@ -54,12 +59,26 @@ struct Session {
         previousProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(answers, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(answerProc)));
         host.setNotificationHandler(onNotification, this);
+        watchOwner();
         open();
     }
     ~Session() {
         if (!ok) return;
         host.setNotificationHandler(nullptr, nullptr);
         DestroyWindow(answers);
+        if (IsWindow(host.window())) {
+            SetWindowLongPtrA(host.window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ownerProc));
+            RemovePropA(host.window(), kSessionProperty);
+        }
+    }
+    // The pressed assignment alone, the panel open on it: what message 10
+    // gives back then frees and takes again the slot being dragged, and
+    // re-targets nothing.
+    void keepOnlyPressed() {
+        for (int32_t a = 0; a < kSlots; ++a)
+            if (a != kPressed) host.send(kMsgRemove, a);
+        open();
+        restoreBlock = saveSettings(host, -1);
     }
     void open() {
         host.send(kMsgOpenPanel, kPressed, kPressed + 1, static_cast<int32_t>(reinterpret_cast<uintptr_t>(host.window())),
@@ -75,8 +94,29 @@ struct Session {
             break;
         case kClose: host.send(kMsgClosePanel); break;
         case kRemoveOther: host.send(kMsgRemove, kOther); break;
+        case kDestroyOwner:
+            destroyingOwner = true;
+            DestroyWindow(host.window());
+            break;
+        case kRestoreAll:
+            restoreSettings(host, -1, restoreBlock);
+            notesBeforeRightPress = host.notifications().size();
+            break;
         default: break;
         }
+    }
+    // The host's main window counts what reaches it while it is destroyed.
+    void watchOwner() {
+        SetPropA(host.window(), kSessionProperty, this);
+        ownerProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(host.window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchedOwnerProc)));
+    }
+    static LRESULT CALLBACK watchedOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* s = static_cast<Session*>(GetPropA(window, kSessionProperty));
+        if (!s) return DefWindowProcA(window, message, wParam, lParam);
+        if (s->destroyingOwner && message == s->notifyMessage) ++s->notesToDyingOwner;
+        if (message == WM_NCDESTROY) RemovePropA(window, kSessionProperty);
+        return CallWindowProcA(s->ownerProc, window, message, wParam, lParam);
     }
     static void onNotification(void* context, const Notification& n) {
         auto* s = static_cast<Session*>(context);
@@ -102,6 +142,12 @@ struct Session {
     HWND answers = nullptr;
     WNDPROC previousProc = nullptr;
     Answer onCode23 = kNoAnswer;
+    WNDPROC ownerProc = nullptr;
+    UINT notifyMessage = RegisterWindowMessageA(kNotifyMessageName);
+    bool destroyingOwner = false;
+    int notesToDyingOwner = 0;
+    std::vector<uint8_t> restoreBlock;
+    size_t notesBeforeRightPress = 0;
 };
 
 // The screen point of a client point of the panel, with the cursor put there
@@ -212,7 +258,9 @@ struct HeldPress {
     Session* session;
     Moment moment;
     Answer answer;
+    POINT at;
     bool dragSeen = false;
+    bool freeAfterAnswer = false;
     static DWORD WINAPI main(LPVOID param) {
         auto* h = static_cast<HeldPress*>(param);
         if (h->moment == kInReleaseWait) {
@@ -227,6 +275,11 @@ struct HeldPress {
             if (h->dragSeen) SetCursorPos(clip.left, clip.top);  // the strip's top: the fastest steps up
             Sleep(500);
             SendMessageA(h->session->answers, kAnswerMessage, h->answer, 0);
+            h->freeAfterAnswer = cursorFree();
+            if (h->answer == kRestoreAll) {
+                PostMessageA(h->session->panel, WM_RBUTTONDOWN, MK_RBUTTON | MK_LBUTTON, MAKELPARAM(h->at.x, h->at.y));
+                Sleep(300);
+            }
             Sleep(500);
         }
         PostMessageA(h->session->panel, WM_LBUTTONUP, 0, 0);
@@ -243,16 +296,19 @@ void runCase(const ValidateOptions& options, Report& report, const EditPoints& e
     Session s(options);
     if (!s.ok || !s.panel) return report.check(false, std::string(name) + ": the panel does not open");
     s.host.block().automationOn = c.recording;
+    if (c.answer == kRestoreAll) s.keepOnlyPressed();
+    if (!s.panel) return report.check(false, std::string(name) + ": the panel does not open again");
     const std::vector<std::vector<int32_t>> before = storedValues(s.host);
     s.host.clearRecords();
     bool dragSeen = true;
+    bool freeAfterAnswer = true;
     if (c.moment == kOnCode23) {
         s.onCode23 = c.answer;
         PostMessageA(s.panel, WM_LBUTTONDOWN, MK_LBUTTON, pressAt(s.panel, edit.point));
         PostMessageA(s.panel, WM_LBUTTONUP, 0, MAKELPARAM(edit.point.x, edit.point.y));
         s.host.pump(300);
     } else {
-        HeldPress hand = {&s, c.moment, c.answer};
+        HeldPress hand = {&s, c.moment, c.answer, edit.point};
         PostMessageA(s.panel, WM_LBUTTONDOWN, MK_LBUTTON, pressAt(s.panel, edit.point));
         HANDLE thread = CreateThread(nullptr, 0, HeldPress::main, &hand, 0, nullptr);
         while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) s.host.pump();
@@ -260,6 +316,7 @@ void runCase(const ValidateOptions& options, Report& report, const EditPoints& e
         CloseHandle(thread);
         s.host.pump(300);
         dragSeen = hand.dragSeen;
+        freeAfterAnswer = hand.freeAfterAnswer;
     }
     std::string why;
     long edits = 0;
@@ -276,14 +333,26 @@ void runCase(const ValidateOptions& options, Report& report, const EditPoints& e
             if (a != kPressed && !after[a].empty() && after[a] != before[a])
                 why = "an edit begun on assignment " + std::to_string(kPressed) + " changed the stored values of assignment " +
                       std::to_string(a);
-        if (why.empty() && c.moment != kInReleaseWait && after[kPressed] == before[kPressed])
+        if (why.empty() && c.answer == kRestoreAll && after[kPressed] != before[kPressed])
+            why = "the stored values of assignment " + std::to_string(kPressed) + " are not the restored ones";
+        if (why.empty() && c.moment != kInReleaseWait && c.answer != kRestoreAll && after[kPressed] == before[kPressed])
             why = "the edit was stored nowhere";
     } else if (why.empty() && c.moment == kOnCode23 && edits == 0) {
         why = "the click reported no edit";
     }
     if (why.empty() && c.moment == kInDrag && !dragSeen) why = "the held press did not become a drag";
+    const bool endsDrag = c.answer == kDestroyOwner || c.answer == kRestoreAll;
+    if (why.empty() && endsDrag && !freeAfterAnswer) why = "the drag went on, the cursor clipped";
+    if (why.empty() && c.answer == kDestroyOwner && s.notesToDyingOwner != 0)
+        why = std::to_string(s.notesToDyingOwner) + " notification(s) sent to the host's window while it was destroyed";
+    if (why.empty() && c.answer == kDestroyOwner && IsWindow(s.panel)) why = "the panel outlived the window that owns it";
+    if (why.empty() && c.answer == kRestoreAll) {
+        const std::vector<Notification> notes = s.host.notifications();
+        for (size_t k = s.notesBeforeRightPress; k < notes.size() && why.empty(); ++k)
+            if (notes[k].code == kNotifyParamChanged) why = "the right press after the restore changed a value (code 23)";
+    }
     if (why.empty() && !cursorFree()) why = "the cursor is left clipped";
-    const bool closes = c.answer == kClose || c.answer == kRemoveOther;
+    const bool closes = c.answer == kClose || c.answer == kRemoveOther || c.answer == kDestroyOwner;
     if (why.empty() && closes && visibleWindows(s.host) != 0)
         why = std::to_string(visibleWindows(s.host)) + " window(s) of the plug-in left after the close";
     ClipCursor(nullptr);  // the display is shared: never leave it pinned
@@ -313,6 +382,7 @@ void validateReentry(const ValidateOptions& options, Report& report) {
         {kInReleaseWait, kClose, true},     {kInReleaseWait, kRemoveOther, true},
         {kInDrag, kSelectTrack, true},      {kInDrag, kSelectTrack, false},   {kInDrag, kOpenOther, true},
         {kInDrag, kClose, true},            {kInDrag, kRemoveOther, true},
+        {kInDrag, kDestroyOwner, false},    {kInDrag, kRestoreAll, false},
     };
     for (int round = 0; round < (options.level >= 2 ? 3 : 1); ++round)
         for (const Case& c : cases)

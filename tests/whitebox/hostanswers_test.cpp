@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "fxhost/menudriver.h"
+#include "fxhost/settingsfile.h"
 #include "panel/editing.h"
 #include "panel/tracking.h"
 #include "tests/support/filedialogdriver.h"
@@ -39,6 +40,40 @@ void holdTheClock() {
 void letTheClockRun() {
     Sleep(50);  // the wait's next turns take the release first
     InterlockedExchange(&clockHeld, 0);
+}
+
+// A main window of the host's that owns the panel and is then destroyed:
+// it counts the notifications that reach it while it is on its way out.
+struct DoomedOwner {
+    HWND window = nullptr;
+    UINT notifyId = RegisterWindowMessageA(kNotifyMessageName);
+    WNDPROC staticProc = nullptr;
+    bool destroying = false;
+    int notesWhileDestroyed = 0;
+    DoomedOwner() {
+        window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        staticProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+    }
+    ~DoomedOwner() {
+        if (IsWindow(window)) DestroyWindow(window);
+    }
+    void destroy() {
+        destroying = true;
+        DestroyWindow(window);
+    }
+    static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<DoomedOwner*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+        if (self && self->destroying && message == self->notifyId) ++self->notesWhileDestroyed;
+        return CallWindowProcA(self ? self->staticProc : DefWindowProcA, window, message, wParam, lParam);
+    }
+};
+
+// Message 6 from a thread of its own, which then ends: the panel's window
+// goes with it (under Wine without a message to its procedure).
+DWORD WINAPI openOnAThread(LPVOID host) {
+    static_cast<FxHost*>(host)->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
+    return 0;
 }
 
 const ParamSet kValuesOf0 = {0, 20, 150, 10000, 10000};
@@ -303,4 +338,126 @@ TEST_F(PanelHostAnswersTest, TrackChosenAfterTheHostClosedThePanelOpensNothing) 
     EXPECT_TRUE(menu.shown);
     EXPECT_FALSE(answer.armed);
     EXPECT_EQ(panelWindow, nullptr);
+}
+
+// The panel's window destroyed by someone else: with the host's main window
+// that owns it, during a drag, or with the thread that opened it. No window
+// and no clip are left, no notification reaches the dying owner, the value
+// reached stays, message 7 keeps the last good geometry, and message 6 opens
+// a whole panel where the last one was.
+TEST_F(PanelHostAnswersTest, PanelDestroyedBySomeoneElseLeavesNothingBehind) {
+    const struct {
+        const char* name;
+        bool byOwner;
+        bool sixFirst;  // message 6 on the vanished panel before any 7
+    } cases[] = {
+        {"the owner destroyed during a drag", true, false},
+        {"the thread that opened the panel ends, then message 7", false, false},
+        {"the thread that opened the panel ends, then message 6", false, true},
+    };
+    const HCURSOR arrow = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        RECT where;
+        GetWindowRect(panelWindow, &where);
+        host->send(kMsgClosePanel);
+        int32_t reached = liveParams[0].speed;
+        if (c.byOwner) {
+            DoomedOwner owner;
+            hostWindow = owner.window;
+            host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
+            press(kSpeedUp.x, kSpeedUp.y);
+            ASSERT_EQ(dragging, 1);
+            holdAt(-9, 600);
+            reached = liveParams[0].speed;
+            ASSERT_GT(reached, kValuesOf0.speed);
+            owner.destroy();
+            hostWindow = host->window();
+            EXPECT_EQ(owner.notesWhileDestroyed, 0);
+            EXPECT_EQ(panelWindow, nullptr);
+            EXPECT_EQ(GetCursor(), arrow);
+        } else {
+            HANDLE thread = CreateThread(nullptr, 0, openOnAThread, host.get(), 0, nullptr);
+            WaitForSingleObject(thread, INFINITE);
+            CloseHandle(thread);
+            EXPECT_TRUE(panelWindow == nullptr || !IsWindow(panelWindow));
+            host->send(kMsgRedrawParam, 0, routeOfStrip(0), kParamTempo, 0, 12000);  // draws into no freed DC
+        }
+        EXPECT_EQ(dragging, 0);
+        EXPECT_TRUE(clipIsFree());
+        RECT reopened;
+        if (c.sixFirst) {
+            host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
+            ASSERT_TRUE(IsWindow(panelWindow));
+            host->pump();
+            GetWindowRect(panelWindow, &reopened);
+            EXPECT_TRUE(EqualRect(&reopened, &where));
+            EXPECT_EQ(pictureDifference(), "");
+        }
+        host->send(kMsgClosePanel);
+        EXPECT_EQ(panelWindow, nullptr);
+        EXPECT_EQ(panelX, where.left);
+        EXPECT_EQ(panelY, where.top);
+        EXPECT_EQ(panelWidth, where.right - where.left);
+        EXPECT_EQ(panelHeight, where.bottom - where.top);
+        holdAt(-9, 300);  // a step still in flight changes nothing
+        EXPECT_EQ(liveParams[0].speed, reached);
+        EXPECT_EQ(storedParams[0].speed, reached);
+        host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
+        ASSERT_TRUE(IsWindow(panelWindow));
+        host->pump();
+        GetWindowRect(panelWindow, &reopened);
+        EXPECT_TRUE(EqualRect(&reopened, &where));
+        EXPECT_EQ(pictureDifference(), "");
+    }
+}
+
+// A full restore (message 10 with -1) during a drag frees the dragged slot
+// and takes it again with the restored values: the drag ends, and a right
+// press afterwards resets nothing. What plays equals what is stored.
+TEST_F(PanelHostAnswersTest, FullRestoreDuringADragEndsItAndARightPressResetsNothing) {
+    host->send(kMsgRemove, 1);
+    host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
+    liveParams[0] = storedParams[0] = paramSet(0, 20, 150, 10000, 12000);
+    const std::vector<uint8_t> restored = saveSettings(*host, -1);  // assignment 0 alone, at 120 %, panel open on it
+    liveParams[0] = storedParams[0] = kValuesOf0;
+    repaint();
+    press(kSpeedUp.x, kSpeedUp.y);  // held at the middle: no step
+    ASSERT_EQ(dragging, 1);
+    ASSERT_TRUE(restoreSettings(*host, -1, restored));
+    EXPECT_EQ(dragging, 0);
+    EXPECT_TRUE(clipIsFree());
+    clearEngineCalls();
+    PostMessageA(panelWindow, WM_RBUTTONDOWN, MK_RBUTTON | MK_LBUTTON, MAKELPARAM(107, kSpeedMiddle));
+    host->pump(100);
+    releaseButton();
+    EXPECT_EQ(liveParams[0].speed, 12000);
+    EXPECT_EQ(storedParams[0].speed, 12000);
+    EXPECT_TRUE(engineCalls().empty());
+    EXPECT_EQ(pictureDifference(), "");
+}
+
+// Message 103 applies each changed parameter with its own code 23: a host
+// that answers the first by freeing the slot or shutting the module down
+// gets nothing more applied (message 1 last: it ends the module).
+TEST_F(PanelHostAnswersTest, AutomationStopsWhenCode23FreesTheSlotOrShutsTheModuleDown) {
+    const struct {
+        const char* name;
+        SentMessage message;
+    } answers[] = {{"message 9", kRemove0}, {"message 1", {kMsgShutdown, 0, 0, 0}}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        prepare();
+        snapshotParams[0] = liveParams[0];
+        snapshotParams[0].speed = 11000;  // differs from the freed slot's default too
+        liveParams[0].tempo = 12000;
+        liveParams[0].speed = 9000;
+        answer.arm(a.message);
+        host->send(kMsgApplyChangedParams, 0, routeOfStrip(0));
+        EXPECT_FALSE(answer.armed);
+        ASSERT_EQ(engineCalls().size(), 1u);
+        EXPECT_EQ(engineCalls()[0].op, EngineOp::TempoChange);
+        EXPECT_EQ(count(kNotifyParamChanged), 1);
+    }
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "host/module.h"
+#include "panel/options.h"
+#include "panel/tracklink.h"
 #include "fxhost/menudriver.h"
 #include "whitebox/paneledit.h"
 

@@ -75,13 +75,13 @@ protected:
     ShownFileDialog save(const std::string& typed, FileDialogDriver::Action action = FileDialogDriver::kConfirm,
                          int filter = -1) {
         FileDialogDriver driver(kSaveTitle, action, typed, filter);
-        savePresetFile();
+        savePresetFile(takePanelToken());
         EXPECT_FALSE(driver.finish().gaveUp) << typed;
         return driver.finish();
     }
     ShownFileDialog load(const std::string& typed, FileDialogDriver::Action action = FileDialogDriver::kConfirm) {
         FileDialogDriver driver(kLoadTitle, action, typed);
-        loadPresetFile();
+        loadPresetFile(takePanelToken());
         EXPECT_FALSE(driver.finish().gaveUp) << typed;
         return driver.finish();
     }
@@ -521,9 +521,10 @@ TEST_F(PanelPresetFileTest, OptionsPressedAgainWhileItsDialogRunsDoesNothing) {
     }
 }
 
-// The host's messages handled inside the dialog's loop: the command stays on
-// the assignment it was chosen for, loads or saves nothing for one the host
-// freed, and redraws only a panel that still shows it.
+// The host's messages handled inside the dialog's loop: a message that ends
+// the panel's time on the assignment (a close, a re-target, a freed slot)
+// leaves the dialog's result nothing to load or save; one that does not
+// leaves the command on the assignment it was chosen for.
 TEST_F(PanelPresetFileTest, HostMessagesInsideTheDialogLeaveTheCommandOnItsAssignment) {
     const ParamSet of0 = paramSet(1, 20, 60, 8000, 11000);
     const ParamSet of1 = paramSet(0, 3, 40, 6000, 17000);
@@ -537,10 +538,12 @@ TEST_F(PanelPresetFileTest, HostMessagesInsideTheDialogLeaveTheCommandOnItsAssig
         bool panelOpen;
     } cases[] = {
         {"message 9 on the assignment", {kMsgRemove, 0, 0, 0}, false, false, false},
-        {"message 9 on another assignment", {kMsgRemove, 1, 0, 0}, true, false, false},
-        {"message 7", {kMsgClosePanel, 0, 0, 0}, true, false, false},
-        {"message 15 for strip 1", {kMsgSelectTrack, routeOfStrip(1), 0, 0}, true, true, true},
-        {"message 6 on assignment 1", {kMsgOpenPanel, 1, routeOfStrip(1), 0}, true, true, true},
+        {"message 9 on another assignment", {kMsgRemove, 1, 0, 0}, false, false, false},
+        {"message 7", {kMsgClosePanel, 0, 0, 0}, false, false, false},
+        {"message 15 for strip 1", {kMsgSelectTrack, routeOfStrip(1), 0, 0}, false, true, true},
+        {"message 6 on assignment 1", {kMsgOpenPanel, 1, routeOfStrip(1), 0}, false, true, true},
+        {"message 15 for the strip shown", {kMsgSelectTrack, routeOfStrip(0), 0, 0}, true, false, true},
+        {"message 6 on the assignment shown", {kMsgOpenPanel, 0, routeOfStrip(0), 0}, true, false, true},
     };
     HostMessenger messenger(*host);
     for (const auto& c : cases) {
@@ -556,7 +559,7 @@ TEST_F(PanelPresetFileTest, HostMessagesInsideTheDialogLeaveTheCommandOnItsAssig
             MessageInsideTheDialog inside = {&messenger, c.message};
             FileDialogDriver driver(loading ? kLoadTitle : kSaveTitle, FileDialogDriver::kConfirm,
                                     loading ? "a.clw" : "saved.clw", -1, MessageInsideTheDialog::onShown, &inside);
-            loading ? loadPresetFile() : savePresetFile();
+            loading ? loadPresetFile(takePanelToken()) : savePresetFile(takePanelToken());
             ASSERT_TRUE(driver.finish().shown);
 
             const bool removed0 = c.message.code == kMsgRemove && c.message.argA == 0;
@@ -592,7 +595,7 @@ TEST_F(PanelPresetFileTest, ShutdownInsideTheDialogEndsTheCommand) {
     MessageInsideTheDialog inside = {&messenger, {kMsgShutdown, 0, 0, 0}};
     FileDialogDriver driver(kLoadTitle, FileDialogDriver::kConfirm, "a.clw", -1, MessageInsideTheDialog::onShown,
                             &inside);
-    loadPresetFile();
+    loadPresetFile(takePanelToken());
     ASSERT_TRUE(driver.finish().shown);
     EXPECT_EQ(presetBuffer, nullptr);
     EXPECT_EQ(panelWindow, nullptr);
