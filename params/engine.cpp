@@ -217,7 +217,10 @@ bool sameCorner(const SizingCorner& a, const SizingCorner& b) {
     return a.semitones == b.semitones && a.cents == b.cents && a.tempo == b.tempo && a.speed == b.speed;
 }
 
+// The quick seek finds other overlaps, but every amount the buffers hold is
+// the same, and it costs a tenth; the configuration after sizing turns it off.
 void setCorner(SoundTouch& engine, const SizingCorner& c) {
+    engine.setSetting(SETTING_USE_QUICKSEEK, 1);
     engine.setSampleRate(static_cast<uint32_t>(kHighestSampleRate));
     engine.setPitch(pitchRatio(c.semitones, c.cents));
     engine.setTempoChange(percentChange(c.tempo));
@@ -298,6 +301,7 @@ void sizeEngineBuffers(int32_t assignment) {
     {
         EngineLock lock;
         fillWaitingOutput(engines[assignment]);
+        engines[assignment].setSetting(SETTING_USE_QUICKSEEK, 0);
     }
     engineSized[assignment] = true;
 }
