@@ -372,7 +372,8 @@ void allocationCases(const ValidateOptions& options, Report& report) {
         report.figure(name + ": " + allocationText(split) + "; " + holdsText(split));
         // Every hold of a named mutex is a round trip to the Wine server.
         if (options.expectMutex)
-            report.check(split.mostHolds <= 1, name + ": a call of at most 20480 frames held the mutex more than once (" +
+            report.check(split.mostHolds <= 1, std::string("mutex holds in FxProcessBuffer, ") + run.what +
+                                                   ": a call of at most 20480 frames held the mutex more than once (" +
                                                    holdsText(split) + ")");
     }
 }
