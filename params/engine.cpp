@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/audio.h"
 #include "host/messages.h"
 #include "host/module.h"
 #include "panel/panel.h"
@@ -205,7 +206,6 @@ constexpr SizingCorner kFastestStretch = {-12, -100, 20000, 5000};
 constexpr SizingCorner kSlowestTransposerLast = {12, 100, 5000, 5000};
 constexpr SizingCorner kSlowestTransposerFirst = {-12, -100, 5000, 5000};
 constexpr int32_t kSizingPieces = 4;
-constexpr int32_t kHostFrames = 20480;  // a host buffer, the most a buffer takes back
 // Output a host may leave waiting: a buffer's, what a change of setting
 // works off at once (on the message thread), and lumps of whole sequences.
 constexpr uint32_t kWaitingFrames = 131072;
@@ -249,18 +249,18 @@ void fillStretchInput(SoundTouch& engine) {
 }
 
 // Plays the audio path's pattern at one corner, pieces each followed by a
-// take-back of up to a host buffer. A piece may complete one sequence of the
-// time-stretch more or fewer by what came before; a put of two pieces
-// completes at least as many as any one piece can.
+// take-back of up to a host buffer (kWorkFrames). A piece may complete one
+// sequence of the time-stretch more or fewer by what came before; a put of
+// two pieces completes at least as many as any one piece can.
 void playCorner(int32_t i, const SizingCorner& c) {
     SoundTouch& engine = engines[i];
     setCorner(engine, c);
     for (int32_t k = 0; k < kSizingPieces; ++k) {
         engine.putSamples(silence, static_cast<uint32_t>(kPieceFrames));
-        drainEngine(i, kHostFrames, discard, nullptr);
+        drainEngine(i, kWorkFrames, discard, nullptr);
     }
     engine.putSamples(silence, static_cast<uint32_t>(2 * kPieceFrames));
-    drainEngine(i, kHostFrames, discard, nullptr);
+    drainEngine(i, kWorkFrames, discard, nullptr);
     if (sameCorner(c, kFastestStretch)) fillStretchInput(engine);
     engine.clear();
 }
