@@ -251,7 +251,10 @@ void fillStretchInput(SoundTouch& engine) {
 // Plays the audio path's pattern at one corner, pieces each followed by a
 // take-back of up to a host buffer (kWorkFrames). A piece may complete one
 // sequence of the time-stretch more or fewer by what came before; a put of
-// two pieces completes at least as many as any one piece can.
+// two pieces completes at least as many as any one piece can. That matters
+// where the rate transposer comes after the time-stretch (pitch up) and takes
+// its sequences whole; before it, the transposer's own buffers take a fixed
+// share of each piece.
 void playCorner(int32_t i, const SizingCorner& c) {
     SoundTouch& engine = engines[i];
     setCorner(engine, c);
@@ -259,8 +262,10 @@ void playCorner(int32_t i, const SizingCorner& c) {
         engine.putSamples(silence, static_cast<uint32_t>(kPieceFrames));
         drainEngine(i, kWorkFrames, discard, nullptr);
     }
-    engine.putSamples(silence, static_cast<uint32_t>(2 * kPieceFrames));
-    drainEngine(i, kWorkFrames, discard, nullptr);
+    if (c.semitones > 0) {
+        engine.putSamples(silence, static_cast<uint32_t>(2 * kPieceFrames));
+        drainEngine(i, kWorkFrames, discard, nullptr);
+    }
     if (sameCorner(c, kFastestStretch)) fillStretchInput(engine);
     engine.clear();
 }
