@@ -156,24 +156,46 @@ bool parseCount(const std::string& text, long low, long high, long& value) {
     return !text.empty() && *end == '\0' && value >= low && value <= high;
 }
 
+// Each refusal says what was wrong, before anything runs.
 int validate(int argc, char** argv) {
+    static const char kUsage[] = "usage: fxhost validate [PLUGIN.dll] [--level 1..3] [--seconds S] [--seed K] "
+                                 "[--only GROUP] [--baseline DLL|none] [--expect-mutex]\n";
     ValidateOptions options;
     options.baseline = takeOption(argc, argv, "--baseline", besideThisProgram("nullfx.dll"));
     options.only = takeOption(argc, argv, "--only", "");
     options.expectMutex = takeFlag(argc, argv, "--expect-mutex");
-    long level, seconds, seed;
-    const bool ok = parseCount(takeOption(argc, argv, "--level", "1"), 1, 3, level) &&
-                    parseCount(takeOption(argc, argv, "--seconds", "20"), 1, 86400, seconds) &&
-                    parseCount(takeOption(argc, argv, "--seed", "1"), 0, 0x7FFFFFFF, seed);
-    if (!ok || argc > 3) {
-        fprintf(stderr, "usage: fxhost validate [PLUGIN.dll] [--level 1..3] [--seconds S] [--seed K] [--only GROUP] "
-                        "[--baseline DLL|none] [--expect-mutex]\n");
+    const struct {
+        const char* name;
+        const char* fallback;
+        long low, high;
+        long value;
+    } counts[] = {{"--level", "1", 1, 3, 0}, {"--seconds", "20", 1, 86400, 0}, {"--seed", "1", 0, 0x7FFFFFFF, 0}};
+    long values[3];
+    for (int k = 0; k < 3; ++k) {
+        const auto& c = counts[k];
+        const std::string text = takeOption(argc, argv, c.name, c.fallback);
+        if (!parseCount(text, c.low, c.high, values[k])) {
+            fprintf(stderr, "fxhost validate: %s takes a whole number from %ld to %ld, not \"%s\"\n%s", c.name, c.low,
+                    c.high, text.c_str(), kUsage);
+            return 2;
+        }
+    }
+    for (int k = 2; k < argc; ++k) {
+        if (argv[k][0] == '-' || k > 2) {
+            fprintf(stderr, "fxhost validate: %s \"%s\"\n%s",
+                    argv[k][0] == '-' ? "no such option, or an option without its value:" : "more than one plug-in:",
+                    argv[k], kUsage);
+            return 2;
+        }
+    }
+    if (!options.only.empty() && !isValidationGroup(options.only)) {
+        fprintf(stderr, "fxhost validate: no group \"%s\" (%s)\n", options.only.c_str(), validationGroupNames().c_str());
         return 2;
     }
     options.plugin = argc == 3 ? argv[2] : FxHost::defaultPluginPath();
-    options.level = static_cast<int>(level);
-    options.seconds = static_cast<int>(seconds);
-    options.seed = static_cast<uint32_t>(seed);
+    options.level = static_cast<int>(values[0]);
+    options.seconds = static_cast<int>(values[1]);
+    options.seed = static_cast<uint32_t>(values[2]);
     return runValidation(options);
 }
 

@@ -13,10 +13,12 @@ uint32_t slotFrees[kAssignmentCount];
 
 namespace {
 
-// Fills slot i for a mixer strip and configures its engine with the values it holds.
+// Fills slot i for a mixer strip and configures its engine with the values it
+// holds, its buffers sized first, so that its audio path never allocates.
 void takeSlot(int32_t i, uint32_t route, int32_t tag) {
     routeId[i] = route;
     hostTag[i] = tag;
+    sizeEngineBuffers(i);
     applyParams(i, -1);
     inUse[i] = 1;
     ++usedCount;

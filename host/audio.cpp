@@ -20,13 +20,26 @@ bool describesStereoInts(const FxHostBlock& block) {
     return block.channelCount == 2 && block.sampleBytes == 4 && block.bufferBytes >= 0;
 }
 
+// Where the engine's output goes: the host buffer, in order, as integers.
+struct HostOut {
+    int32_t* buffer;
+    int32_t written;
+};
+
+void toHost(void* context, const float* samples, int32_t frames) {
+    auto* out = static_cast<HostOut*>(context);
+    floatsToSamples(samples, out->buffer + 2 * out->written, 2 * frames);
+    out->written += frames;
+}
+
 }  // namespace
 
 // Host audio thread; may run beside the message thread and the panel.
-// Holds engineMutex only around the engine calls; allocates nothing itself.
-// Under Wine every wait and release of the named mutex is a round trip to
-// the server, so a buffer that fits workBuffer takes it once, for the put and
-// the take-back together.
+// Holds engineMutex only around the engine calls; allocates nothing, and the
+// engine allocates nothing either: it is fed in pieces (engineProcessPieces)
+// for which message 8 sized its buffers. Under Wine every wait and release of
+// the named mutex is a round trip to the server, so a buffer that fits
+// workBuffer takes it once, for the puts and the take-backs together.
 extern "C" void __stdcall FxProcessBuffer(int32_t assignment, int32_t* buffer) {
     if (!hostBlock) return;
     FxHostBlock& block = *hostBlock;
@@ -37,43 +50,26 @@ extern "C" void __stdcall FxProcessBuffer(int32_t assignment, int32_t* buffer) {
         // A trailing partial frame is not used; a buffer of less than one frame
         // feeds nothing and takes back what the engine has ready.
         const int32_t frames = block.bufferBytes / kFrameBytes;
-        int32_t received = 0;
+        // The host buffer holds kWorkFrames frames, or all the frames of a larger
+        // buffer: that many may come back, so that a larger buffer too can keep
+        // pace with the engine.
+        const int32_t limit = frames > kWorkFrames ? frames : kWorkFrames;
+        HostOut out = {buffer, 0};
         if (block.bufferBytes > 0) {
-            // A buffer larger than workBuffer is fed in pieces, so no input is
-            // lost; every piece but the last under a hold of its own.
+            // A buffer larger than workBuffer goes in workBuffer-sized parts, each
+            // under a hold of its own, so that no input is lost; output may
+            // overwrite only input already read.
             int32_t done = 0;
-            for (; frames - done > kWorkFrames; done += kWorkFrames) {
-                samplesToFloats(buffer + 2 * done, work, 2 * kWorkFrames);
+            do {
+                const int32_t part = frames - done < kWorkFrames ? frames - done : kWorkFrames;
+                samplesToFloats(buffer + 2 * done, work, 2 * part);
+                const int32_t readTo = done + part == frames ? limit : done + part;
                 EngineMutexLock lock;
-                enginePutSamples(assignment, work, static_cast<uint32_t>(kWorkFrames));
-            }
-            const int32_t last = frames - done;
-            samplesToFloats(buffer + 2 * done, work, 2 * last);
-            // The host buffer holds kWorkFrames frames, or all the frames of a larger
-            // buffer: that many may come back, in workBuffer-sized pieces, so that a
-            // larger buffer too can keep pace with the engine.
-            const int32_t limit = frames > kWorkFrames ? frames : kWorkFrames;
-            int32_t wanted = kWorkFrames;
-            int32_t got;
-            {
-                EngineMutexLock lock;
-                if (last > 0) enginePutSamples(assignment, work, static_cast<uint32_t>(last));
-                got = static_cast<int32_t>(engineReceiveSamples(assignment, work, static_cast<uint32_t>(wanted)));
-            }
-            floatsToSamples(work, buffer, 2 * got);
-            received = got;
-            // Only a buffer larger than workBuffer can want more.
-            while (got == wanted && received < limit) {
-                wanted = limit - received < kWorkFrames ? limit - received : kWorkFrames;
-                {
-                    EngineMutexLock lock;
-                    got = static_cast<int32_t>(engineReceiveSamples(assignment, work, static_cast<uint32_t>(wanted)));
-                }
-                floatsToSamples(work, buffer + 2 * received, 2 * got);
-                received += got;
-            }
+                engineProcessPieces(assignment, work, part, readTo - out.written, toHost, &out);
+                done += part;
+            } while (done < frames);
         }
-        block.bufferBytes = received * kFrameBytes;
+        block.bufferBytes = out.written * kFrameBytes;
     } catch (...) {
         // Nothing may unwind into the host.
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "host/audio.h"
 #include "host/messages.h"
 #include "host/module.h"
 #include "panel/panel.h"
@@ -16,6 +17,10 @@ uint32_t engineMutexHolds;
 #endif
 
 namespace {
+
+// What an engine hands back in one step of a piece, per assignment.
+alignas(16) float pieceOut[kAssignmentCount][kPieceFrames * 2];
+bool engineSized[kAssignmentCount];
 
 constexpr double kOneTwelfth = 1.0 / 12.0;
 constexpr double kOneTwelvehundredth = 1.0 / 1200.0;
@@ -54,6 +59,13 @@ void ensureSetting(int32_t i, int setting, int value) {
     observe(i, EngineOp::Setting, value, setting);
     engines[i].setSetting(setting, value);
 }
+
+// A new tempo, pitch or rate hands what waits in the time-stretch's input to
+// the new setting at once, and the next put works it all off: a put of no
+// frames does that here, on the message thread, where the engine may grow,
+// rather than on the audio thread. SoundTouch's output does not depend on
+// how its input is divided among puts.
+void settle(int32_t i) { engines[i].putSamples(pieceOut[i], 0); }
 
 void applyPitch(int32_t i) { setPitch(i, pitchRatio(appliedSemitones[i], appliedCents[i])); }
 
@@ -133,11 +145,13 @@ void applyParams(int32_t assignment, int32_t which) {
     if (which == -1) {
         EngineLock lock;
         configureEngine(assignment);
+        settle(assignment);
         return;
     }
     {
         EngineLock lock;
         applyOneParam(assignment, which);
+        settle(assignment);
     }
     notifyHost(kNotifyParamChanged);
 }
@@ -157,10 +171,142 @@ void flushEngine(int32_t assignment) {
     engines[assignment].flush();
 }
 
-void enginePutSamples(int32_t assignment, const float* samples, uint32_t frames) {
-    engines[assignment].putSamples(samples, frames);
+namespace {
+
+// Hands what the engine has ready to `sink`, at most `room` frames.
+int32_t drainEngine(int32_t i, int32_t room, EngineSink sink, void* context) {
+    float* out = pieceOut[i];
+    int32_t taken = 0;
+    while (taken < room) {
+        const int32_t wanted = room - taken < kPieceFrames ? room - taken : kPieceFrames;
+        const int32_t got = static_cast<int32_t>(engines[i].receiveSamples(out, static_cast<uint32_t>(wanted)));
+        if (got > 0) sink(context, out, got);
+        taken += got;
+        if (got < wanted) break;
+    }
+    return taken;
 }
 
-uint32_t engineReceiveSamples(int32_t assignment, float* samples, uint32_t maxFrames) {
-    return engines[assignment].receiveSamples(samples, maxFrames);
+void discard(void*, const float*, int32_t) {}
+
+// The settings whose combinations bound every buffer of the engine: the
+// ends of pitch, tempo and speed, at the highest rate the host may set
+// (message 13 may raise it at any time), where the time-stretch's sequences
+// are longest.
+struct SizingCorner {
+    int32_t semitones, cents, tempo, speed;  // signed; hundredths of a percent
+};
+constexpr SizingCorner kSizingCorners[] = {
+    {-12, -100, 5000, 5000}, {-12, -100, 20000, 5000}, {-12, -100, 5000, 20000}, {-12, -100, 20000, 20000},
+    {12, 100, 5000, 5000},   {12, 100, 20000, 5000},   {12, 100, 5000, 20000},   {12, 100, 20000, 20000},
+};
+// The time-stretch at its highest tempo, its input fed fastest.
+constexpr SizingCorner kFastestStretch = {-12, -100, 20000, 5000};
+// The slowest, four times the frames out, with the rate transposer last and first.
+constexpr SizingCorner kSlowestTransposerLast = {12, 100, 5000, 5000};
+constexpr SizingCorner kSlowestTransposerFirst = {-12, -100, 5000, 5000};
+constexpr int32_t kSizingPieces = 4;
+// Output a host may leave waiting: a buffer's, what a change of setting
+// works off at once (on the message thread), and lumps of whole sequences.
+constexpr uint32_t kWaitingFrames = 131072;
+
+// Silence to put: two pieces, or a piece and the steps below.
+float silence[kPieceFrames * 2 * 2];
+
+bool sameCorner(const SizingCorner& a, const SizingCorner& b) {
+    return a.semitones == b.semitones && a.cents == b.cents && a.tempo == b.tempo && a.speed == b.speed;
+}
+
+// The quick seek finds other overlaps, but every amount the buffers hold is
+// the same, and it costs a tenth; the configuration after sizing turns it off.
+void setCorner(SoundTouch& engine, const SizingCorner& c) {
+    engine.setSetting(SETTING_USE_QUICKSEEK, 1);
+    engine.setSampleRate(static_cast<uint32_t>(kHighestSampleRate));
+    engine.setPitch(pitchRatio(c.semitones, c.cents));
+    engine.setTempoChange(percentChange(c.tempo));
+    engine.setRateChange(percentChange(c.speed));
+}
+
+// A few frames at a time, the time-stretch's input rises to just short of
+// what one of its sequences needs; a piece on top of that is the fullest it
+// can be. How full it is when a piece arrives depends on what came before,
+// so that playing alone may never reach it.
+constexpr uint32_t kStepFrames = 16;
+constexpr uint32_t kMostSteps = 100000;
+
+void fillStretchInput(SoundTouch& engine) {
+    uint32_t fullest = 0, steps = 0;
+    // Up to the first sequence, then back up to within a step of that height.
+    for (bool rising = true; steps < kMostSteps; ++steps) {
+        const uint32_t before = engine.numUnprocessedSamples();
+        engine.putSamples(silence, kStepFrames);
+        const uint32_t after = engine.numUnprocessedSamples();
+        if (after < before) rising = false;
+        else if (rising) fullest = after;
+        else if (after + (after - before) > fullest) break;
+    }
+    engine.putSamples(silence, kPieceFrames + kStepFrames);
+}
+
+// Plays the audio path's pattern at one corner, pieces each followed by a
+// take-back of up to a host buffer (kWorkFrames). A piece may complete one
+// sequence of the time-stretch more or fewer by what came before; a put of
+// two pieces completes at least as many as any one piece can. That matters
+// where the rate transposer comes after the time-stretch (pitch up) and takes
+// its sequences whole; before it, the transposer's own buffers take a fixed
+// share of each piece.
+void playCorner(int32_t i, const SizingCorner& c) {
+    SoundTouch& engine = engines[i];
+    setCorner(engine, c);
+    for (int32_t k = 0; k < kSizingPieces; ++k) {
+        engine.putSamples(silence, static_cast<uint32_t>(kPieceFrames));
+        drainEngine(i, kWorkFrames, discard, nullptr);
+    }
+    if (c.semitones > 0) {
+        engine.putSamples(silence, static_cast<uint32_t>(2 * kPieceFrames));
+        drainEngine(i, kWorkFrames, discard, nullptr);
+    }
+    if (sameCorner(c, kFastestStretch)) fillStretchInput(engine);
+    engine.clear();
+}
+
+// The engine hands back from the rate transposer's buffer or the
+// time-stretch's, by the rate: the one fills at the slowest setting, and a
+// setting that puts the transposer first moves what it holds to the other.
+void fillWaitingOutput(SoundTouch& engine) {
+    setCorner(engine, kSlowestTransposerLast);
+    while (engine.numSamples() < kWaitingFrames) engine.putSamples(silence, static_cast<uint32_t>(kPieceFrames));
+    setCorner(engine, kSlowestTransposerFirst);
+    engine.clear();
+}
+
+}  // namespace
+
+// Host audio thread, under engineMutex.
+int32_t engineProcessPieces(int32_t assignment, const float* samples, int32_t frames, int32_t room, EngineSink sink,
+                            void* context) {
+    int32_t handed = 0;
+    for (int32_t done = 0; done < frames; done += kPieceFrames) {
+        const int32_t piece = frames - done < kPieceFrames ? frames - done : kPieceFrames;
+        engines[assignment].putSamples(samples + 2 * done, static_cast<uint32_t>(piece));
+        handed += drainEngine(assignment, room - handed, sink, context);
+    }
+    if (frames == 0) handed = drainEngine(assignment, room, sink, context);
+    return handed;
+}
+
+// Host message thread. The engine's calls here are not observed: they leave
+// no setting or content behind; the configuration that follows sets them all.
+void sizeEngineBuffers(int32_t assignment) {
+    if (engineSized[assignment]) return;
+    for (const SizingCorner& c : kSizingCorners) {
+        EngineLock lock;
+        playCorner(assignment, c);
+    }
+    {
+        EngineLock lock;
+        fillWaitingOutput(engines[assignment]);
+        engines[assignment].setSetting(SETTING_USE_QUICKSEEK, 0);
+    }
+    engineSized[assignment] = true;
 }

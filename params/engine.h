@@ -57,9 +57,27 @@ struct EngineCall {
 };
 using EngineCallObserver = void (*)(const EngineCall&);
 
-// The audio path's two engine calls; the caller holds engineMutex.
-void enginePutSamples(int32_t assignment, const float* samples, uint32_t frames);
-uint32_t engineReceiveSamples(int32_t assignment, float* samples, uint32_t maxFrames);
+// The audio path feeds an engine in pieces of at most this many frames and
+// takes back what is ready after each: the engine's own buffers then never
+// hold more than a piece's work beyond their standing fill, so that they can
+// be sized once, ahead, and the audio thread never calls the allocator.
+constexpr int32_t kPieceFrames = 4096;
+
+// Where frames taken back go, in order.
+using EngineSink = void (*)(void* context, const float* samples, int32_t frames);
+
+// The audio path's engine call; the caller holds engineMutex. Puts `frames`
+// in pieces, after each handing at most `room` frames in all to `sink`;
+// returns the frames handed over.
+int32_t engineProcessPieces(int32_t assignment, const float* samples, int32_t frames, int32_t room, EngineSink sink,
+                            void* context);
+
+// Host message thread, message 8 (before the slot's configuration): the
+// engine's buffers grown once, for life, to what the audio path's pieces can
+// need at any setting and rate, in holds of both locks that each stay well
+// within a buffer's real-time budget; the engine is then cleared. Capacity
+// survives clear(), and a cleared, reconfigured engine plays as a fresh one.
+void sizeEngineBuffers(int32_t assignment);
 
 #ifdef CLWM_TEST_HOOKS
 // Test hooks, in the white-box build only: the shipped DLL carries none.

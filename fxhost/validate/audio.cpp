@@ -8,9 +8,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "host/messages.h"
 #include "fxhost/render.h"
+#include "fxhost/validate/census.h"
 #include "fxhost/validate/common.h"
 #include "fxhost/validate/mutexwatch.h"
 
@@ -249,6 +251,8 @@ void refusedRateCases(const ValidateOptions& options, Report& report) {
     }
 }
 
+const PluginSettings kHeaviest = {0, 24, 200, 5000, 5000};
+
 void callTimes(const ValidateOptions& options, Report& report) {
     setCurrentCase("call times alone");
     Plugin p(options, 44100, true);
@@ -271,14 +275,166 @@ void callTimes(const ValidateOptions& options, Report& report) {
     // its top, so that the soak's tail can be told from the work itself.
     setCurrentCase("call times alone, the soak's heaviest settings");
     Plugin heavy(options, 192000);
-    setLive(heavy.host, 0, {0, 24, 200, 5000, 5000});
+    setLive(heavy.host, 0, kHeaviest);
     heavy.host.send(kMsgStartProcessing, 0);
     CallSplit heaviest;
     for (int k = 0; k < 500; ++k) {
         std::copy(input.begin(), input.end(), buffer.begin());
         heaviest.process(heavy.host, 0, buffer.data(), 4096 * kFrameBytes);
     }
-    report.figure("FxProcessBuffer alone at 192000 Hz, tempo and speed 50, pitch +24: " + distributionText(heaviest.call, kRealTimeBudgetMs));
+    report.figure("FxProcessBuffer alone at 192000 Hz, " + settingsText(kHeaviest) + ": " +
+                  distributionText(heaviest.call, kRealTimeBudgetMs));
+}
+
+// The audio thread may not call the allocator from the first buffer after an
+// assignment is made (message 8, then 2): the heap's one lock is the GUI's
+// too. Each case is a fresh plug-in, watched from before FxInit.
+struct AllocationRun {
+    const char* what;
+    int32_t rate;
+    int slots;
+    // Feeds the plug-in; every FxProcessBuffer through `split`.
+    void (*play)(FxHost& host, CallSplit& split);
+};
+
+// Buffers within the host contract's rule (frames x ratio <= 20480).
+int32_t framesFor(const PluginSettings& s, int32_t wanted) {
+    return std::max<int32_t>(1, std::min<int32_t>(wanted, static_cast<int32_t>(20480 / durationRatio(s))));
+}
+
+void feed(FxHost& host, CallSplit& split, int32_t assignment, int32_t frames, int count) {
+    static std::vector<int32_t> buffer(kHostBufferBytes / 4);
+    static const std::vector<int32_t> input = tone(20480, 330, 44100);
+    for (int k = 0; k < count; ++k) {
+        std::copy(input.begin(), input.begin() + 2 * frames, buffer.begin());
+        split.process(host, assignment, buffer.data(), frames * kFrameBytes);
+    }
+}
+
+const int32_t kSizes[] = {1, 2, 64, 137, 512, 1000, 1024, 2048, 4095, 4096, 4097, 8192, 12000, 16384, 20000, 20480};
+
+// The ends of every parameter, and their combinations that bound the engine's work.
+const PluginSettings kCorners[] = {
+    {0, 0, 0, 5000, 5000},     {0, 0, 0, 20000, 5000},  {0, 0, 0, 5000, 20000},  {0, 0, 0, 20000, 20000},
+    {0, 24, 200, 5000, 5000},  {0, 24, 200, 20000, 5000}, {0, 24, 200, 5000, 20000}, {0, 24, 200, 20000, 20000},
+    {0, 12, 100, 10000, 10000}, {0, 12, 0, 5000, 10000}, {0, 0, 100, 10000, 20000},  {1, 12, 100, 10000, 10000},
+};
+
+const AllocationRun kAllocationRuns[] = {
+    {"the first 8 buffers of 4096 frames", 44100, 1, [](FxHost& host, CallSplit& split) { feed(host, split, 0, 4096, 8); }},
+    {"buffers of each size from 1 to 20480 frames, up and down", 44100, 1,
+     [](FxHost& host, CallSplit& split) {
+         for (int32_t frames : kSizes) feed(host, split, 0, frames, 2);
+         for (int k = static_cast<int>(sizeof kSizes / sizeof kSizes[0]) - 1; k >= 0; --k) feed(host, split, 0, kSizes[k], 2);
+     }},
+    {"every parameter at its ends (message 104), in buffers of 4096 and the most frames the rule allows", 44100, 1,
+     [](FxHost& host, CallSplit& split) {
+         for (const PluginSettings& s : kCorners) {
+             setLive(host, 0, s);
+             feed(host, split, 0, framesFor(s, 4096), 12);
+             feed(host, split, 0, framesFor(s, 20480), 6);
+         }
+     }},
+    {"every parameter at its ends at 192000 Hz", 192000, 1,
+     [](FxHost& host, CallSplit& split) {
+         for (const PluginSettings& s : kCorners) {
+             setLive(host, 0, s);
+             feed(host, split, 0, framesFor(s, 4096), 12);
+             feed(host, split, 0, framesFor(s, 20480), 6);
+         }
+     }},
+    {"16 assignments in turn, settings changing between buffers, rates 8000 to 192000", 44100, 16,
+     [](FxHost& host, CallSplit& split) {
+         Random random(29);
+         const int32_t rates[] = {8000, 44100, 192000, 22050, 96000};
+         for (int round = 0; round < 40; ++round) {
+             if (round % 8 == 0) host.send(kMsgSampleRate, rates[(round / 8) % 5]);
+             for (int32_t a = 0; a < 16; ++a) {
+                 const PluginSettings s = kCorners[random() % (sizeof kCorners / sizeof kCorners[0])];
+                 if (random() % 3 == 0) setLive(host, a, s);
+                 feed(host, split, a, framesFor(s, 4096), 1);
+             }
+         }
+     }},
+};
+
+void allocationCases(const ValidateOptions& options, Report& report) {
+    for (const AllocationRun& run : kAllocationRuns) {
+        const std::string name = std::string("allocations in FxProcessBuffer, ") + run.what;
+        setCurrentCase(name);
+        Plugin p(options, run.rate, true);
+        if (!p.ok) continue;
+        assignStrips(p.host, run.slots - 1);  // the first is made
+        for (int32_t a = 0; a < run.slots; ++a) p.host.send(kMsgStartProcessing, a);
+        CallSplit split;
+        run.play(p.host, split);
+        report.check(split.allocations == 0, name + ": " + allocationText(split));
+        report.figure(name + ": " + allocationText(split) + "; " + holdsText(split));
+        // Every hold of a named mutex is a round trip to the Wine server.
+        if (options.expectMutex)
+            report.check(split.mostHolds <= 1, std::string("mutex holds in FxProcessBuffer, ") + run.what +
+                                                   ": a call of at most 20480 frames held the mutex more than once (" +
+                                                   holdsText(split) + ")");
+    }
+}
+
+// What each engine costs in memory, and how long the message thread holds
+// the plug-in's mutexes in the messages that configure an engine.
+void engineCosts(const ValidateOptions& options, Report& report) {
+    setCurrentCase("the engines' memory and the message thread's holds");
+    FxHost host(Plugin::hostOptions(44100));
+    if (!host.load(options.plugin)) return;
+    const bool watched = watchMutexes(host.module());
+    host.init();
+    host.block().runMode = 1;
+    const Census loaded = Census::take();
+    struct Holds {
+        std::vector<double> ms;  // of each send, all its holds
+        double longest = 0;      // one hold
+        long holds = 0, allocations = 0;
+    } eight, two, thirteen;
+    auto timed = [](Holds& holds, const std::function<void()>& send) {
+        resetLongestMutexHold();
+        const MutexTimes before = mutexTimes();
+        send();
+        const MutexTimes after = mutexTimes();
+        holds.ms.push_back(after.holdMs - before.holdMs);
+        holds.longest = std::max(holds.longest, longestMutexHoldMs(nullptr));
+        holds.holds += after.acquisitions - before.acquisitions;
+        holds.allocations += after.allocationsHolding - before.allocationsHolding;
+    };
+    for (int32_t a = 0; a < 16; ++a) timed(eight, [&] { host.send(kMsgAssign, kStripTag, a + 1); });
+    for (int32_t a = 0; a < 16; ++a) timed(two, [&] { host.send(kMsgStartProcessing, a); });
+    const Census assigned = Census::take();
+    CallSplit split;
+    for (int32_t rate : {192000, 44100, 96000, 192000}) {
+        timed(thirteen, [&] { host.send(kMsgSampleRate, rate); });
+        for (int32_t a = 0; a < 16; ++a)
+            for (const PluginSettings& s : {kCorners[0], kCorners[4], kCorners[1]}) {
+                setLive(host, a, s);
+                feed(host, split, a, framesFor(s, 4096), 6);
+            }
+    }
+    const Census played = Census::take();
+    char line[256];
+    snprintf(line, sizeof line,
+             "memory per assignment (its engine): %.0f KB after messages 8 and 2, %.0f KB after playing at the "
+             "ends of every parameter at 44100 to 192000 Hz",
+             (assigned.privateBytes - loaded.privateBytes) / 16.0 / 1024, (played.privateBytes - loaded.privateBytes) / 16.0 / 1024);
+    report.figure(line);
+    if (!watched) return;
+    const struct {
+        const char* what;
+        const Holds& holds;
+    } kinds[] = {{"message 8", eight}, {"message 2", two}, {"message 13", thirteen}};
+    for (const auto& k : kinds) {
+        snprintf(line, sizeof line,
+                 "the message thread's holds in %s: %zu sends, %ld holds; all of a send's: median %.3f ms, max %.3f; "
+                 "the longest single hold %.3f ms; %ld allocator calls inside them",
+                 k.what, k.holds.ms.size(), k.holds.holds, percentile(k.holds.ms, 50), percentile(k.holds.ms, 100),
+                 k.holds.longest, k.holds.allocations);
+        report.figure(line);
+    }
 }
 
 }  // namespace
@@ -290,4 +446,6 @@ void validateAudio(const ValidateOptions& options, Report& report) {
     durationCases(options, report);
     refusedRateCases(options, report);
     callTimes(options, report);
+    allocationCases(options, report);
+    engineCosts(options, report);
 }

@@ -62,10 +62,11 @@ double toneFrequency(const std::vector<int32_t>& samples, double rate) {
 
 double durationRatio(const PluginSettings& s) { return s.bypass ? 1.0 : s.durationRatio(); }
 
+// As the panel's fields show them: signed semitones and cents, percents with two decimals.
 std::string settingsText(const PluginSettings& s) {
-    char text[96];
-    snprintf(text, sizeof text, "bypass %d semitones %d cents %d tempo %d speed %d", s.bypass, s.semitones, s.cents,
-             s.tempo, s.speed);
+    char text[128];
+    snprintf(text, sizeof text, "%ssemitones %d, cents %d, tempo %.2f, speed %.2f", s.bypass ? "Bypass on, " : "",
+             s.semitones - 12, s.cents - 100, s.tempo * 0.01, s.speed * 0.01);
     return text;
 }
 
@@ -151,6 +152,7 @@ std::string distributionText(std::vector<double> times, double budgetMs) {
 }
 
 void CallSplit::process(FxHost& host, int32_t assignment, int32_t* buffer, int32_t bytes) {
+    markAllocations();
     const MutexTimes before = mutexTimes();
     const double start = secondsNow();
     host.process(assignment, buffer, bytes);
@@ -159,6 +161,29 @@ void CallSplit::process(FxHost& host, int32_t assignment, int32_t* buffer, int32
     wait.push_back(after.waitMs - before.waitMs);
     hold.push_back(after.holdMs - before.holdMs);
     waited += after.waited != before.waited;
+    const long holds = after.acquisitions - before.acquisitions;
+    fewestHolds = fewestHolds < 0 ? holds : std::min(fewestHolds, holds);
+    mostHolds = std::max(mostHolds, holds);
+    if (after.allocations == before.allocations) return;
+    allocations += after.allocations - before.allocations;
+    if (firstAllocatingCall < 0) firstAllocatingCall = static_cast<long>(call.size()), firstAllocator = after.firstAllocator;
+}
+
+std::string allocationText(const CallSplit& split) {
+    char text[160];
+    if (!split.allocations)
+        snprintf(text, sizeof text, "no allocator call in %zu calls", split.call.size());
+    else
+        snprintf(text, sizeof text, "%ld allocator calls in %zu calls, the first in call %ld, in %s", split.allocations,
+                 split.call.size(), split.firstAllocatingCall, split.firstAllocator);
+    return text;
+}
+
+std::string holdsText(const CallSplit& split) {
+    char text[64];
+    if (split.fewestHolds == split.mostHolds) snprintf(text, sizeof text, "mutex holds per call: %ld", split.mostHolds);
+    else snprintf(text, sizeof text, "mutex holds per call: from %ld to %ld", std::max(0L, split.fewestHolds), split.mostHolds);
+    return text;
 }
 
 void CallSplit::clear() { *this = CallSplit(); }
@@ -186,6 +211,22 @@ std::vector<std::string> splitText(const std::string& what, const CallSplit& spl
     snprintf(count, sizeof count, "; %ld of %zu calls waited", split.waited, split.call.size());
     lines.push_back(what + ", waiting for a mutex: " + quantiles(split.wait) + count);
     lines.push_back(what + ", holding a mutex: " + quantiles(split.hold));
+    // What the slowest calls were doing: waiting, holding, or neither (the
+    // thread not running, or working outside the holds).
+    std::string slow;
+    int listed = 0;
+    for (size_t k = 0; k < split.call.size(); ++k) {
+        if (split.call[k] <= 10) continue;
+        if (++listed > 6) {
+            slow += ", ...";
+            break;
+        }
+        char one[128];
+        snprintf(one, sizeof one, "%scall %zu: %.1f ms, waiting %.1f, holding %.1f", listed > 1 ? "; " : "", k + 1,
+                 split.call[k], split.wait[k], split.hold[k]);
+        slow += one;
+    }
+    if (!slow.empty()) lines.push_back(what + ", the calls over 10 ms: " + slow);
     return lines;
 }
 

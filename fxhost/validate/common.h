@@ -52,13 +52,23 @@ std::string distributionText(std::vector<double> times, double budgetMs);
 double percentile(std::vector<double> times, double p);
 
 // FxProcessBuffer's call times and, of each call, the time it spent waiting
-// for the plug-in's mutexes and holding them (see mutexwatch.h).
+// for the plug-in's mutexes and holding them, its holds, and its calls of the
+// allocator (see mutexwatch.h).
 struct CallSplit {
     std::vector<double> call, wait, hold;
     long waited = 0;  // calls that waited at all
+    long fewestHolds = -1, mostHolds = 0;
+    long allocations = 0;
+    long firstAllocatingCall = -1;  // counted from 1
+    const char* firstAllocator = "";
     void process(FxHost& host, int32_t assignment, int32_t* buffer, int32_t bytes);
     void clear();
 };
+// "no allocator call in N calls", or "K allocator calls in N calls, the first
+// in call C, in FUNCTION".
+std::string allocationText(const CallSplit& split);
+// "mutex holds per call: 1" or "from 1 to 2".
+std::string holdsText(const CallSplit& split);
 // Figure lines: the three distributions, or the call times alone when the
 // plug-in's mutex calls are not watched.
 std::vector<std::string> splitText(const std::string& what, const CallSplit& split, bool watched);

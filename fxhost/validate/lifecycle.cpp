@@ -50,16 +50,31 @@ CycleRun runCycles(const std::string& path, int cycles) {
     return run;
 }
 
-// Growth per cycle after the first ten, which warm the system's own caches up.
+// Growth after the first ten cycles, which warm the system's own caches up:
+// whole objects over the cycles since, bytes per cycle.
 struct Growth {
-    double kernel, gdi, user, privateBytes;
+    int kernel, gdi, user;
+    double privateBytes;
+    int cycles;
 };
 Growth growthOf(const CycleRun& run) {
     const Census& from = run.marks[1].second;
     const Census& to = run.marks.back().second;
-    const double cycles = run.marks.back().first - run.marks[1].first;
-    return {(to.kernel - from.kernel) / cycles, (to.gdi - from.gdi) / cycles, (to.user - from.user) / cycles,
-            (to.privateBytes - from.privateBytes) / cycles};
+    const int cycles = run.marks.back().first - run.marks[1].first;
+    return {to.kernel - from.kernel, to.gdi - from.gdi, to.user - from.user,
+            static_cast<double>(to.privateBytes - from.privateBytes) / cycles, cycles};
+}
+
+// A loaded machine's own threads may hold an object or two more at one
+// count than at another; a leak of one per cycle is 90 or more.
+constexpr int kObjectTolerance = 8;
+// The heap may round a cycle's blocks up to a page.
+constexpr double kPrivateSlack = 4096;
+
+// A leak line is printed once: as a failure, or as a figure when it passed.
+void judged(Report& report, bool ok, const char* line) {
+    report.check(ok, line);
+    if (ok) report.figure(line);
 }
 
 void reportMarks(const char* who, const CycleRun& run, Report& report) {
@@ -79,33 +94,33 @@ void validateLifecycle(const ValidateOptions& options, Report& report) {
     report.check(plugin.loaded, "the plug-in does not load or lacks its exports at ordinals 10, 20, 30, 40");
     if (!plugin.loaded || plugin.marks.size() < 3) return;
     reportMarks("plug-in", plugin, report);
-    Growth allowance = {0, 0, 0, 4096};  // the heap may round a cycle's blocks up to a page
+    Growth runtime = {0, 0, 0, 0, 0};
+    const char* against = "nothing";
     if (options.baseline != "none") {
         const CycleRun baseline = runCycles(options.baseline, cycles);
         report.check(baseline.loaded, "the reference plug-in " + options.baseline + " does not load");
         if (baseline.loaded && baseline.marks.size() >= 3) {
             reportMarks("reference", baseline, report);
-            const Growth runtime = growthOf(baseline);
-            allowance = {runtime.kernel, runtime.gdi, runtime.user, runtime.privateBytes + 4096};
+            runtime = growthOf(baseline);
+            against = "the runtime's";
         }
     }
     const Growth g = growthOf(plugin);
-    char line[256];
-    snprintf(line, sizeof line,
-             "growth per cycle: kernel %.2f, GDI %.2f, USER %.2f, private %.0f bytes (the runtime's own: "
-             "kernel %.2f, GDI %.2f, USER %.2f, private %.0f bytes)",
-             g.kernel, g.gdi, g.user, g.privateBytes, allowance.kernel, allowance.gdi, allowance.user,
-             allowance.privateBytes - 4096);
-    report.figure(line);
+    char line[320];
     const struct {
         const char* what;
-        double growth, allowed;
-    } kinds[] = {{"kernel handles", g.kernel, allowance.kernel},
-                 {"GDI objects", g.gdi, allowance.gdi},
-                 {"USER objects", g.user, allowance.user},
-                 {"private bytes", g.privateBytes, allowance.privateBytes}};
+        int growth, allowed;
+    } kinds[] = {{"kernel handles", g.kernel, runtime.kernel},
+                 {"GDI objects", g.gdi, runtime.gdi},
+                 {"USER objects", g.user, runtime.user}};
     for (const auto& k : kinds) {
-        snprintf(line, sizeof line, "%s grow by %.2f per load cycle, the runtime by %.2f", k.what, k.growth, k.allowed);
-        report.check(k.growth <= k.allowed + 1e-9, line);
+        snprintf(line, sizeof line,
+                 "%s grow by %d over cycles %d to %d (%.2f per cycle); threshold %d: %s %d plus %d of tolerance", k.what,
+                 k.growth, plugin.marks[1].first, plugin.marks.back().first, static_cast<double>(k.growth) / g.cycles,
+                 k.allowed + kObjectTolerance, against, k.allowed, kObjectTolerance);
+        judged(report, k.growth <= k.allowed + kObjectTolerance, line);
     }
+    snprintf(line, sizeof line, "private bytes grow by %.0f per cycle; threshold %.0f: %s %.0f plus %.0f of slack",
+             g.privateBytes, runtime.privateBytes + kPrivateSlack, against, runtime.privateBytes, kPrivateSlack);
+    judged(report, g.privateBytes <= runtime.privateBytes + kPrivateSlack + 1e-9, line);
 }

@@ -1,6 +1,8 @@
 #include "fxhost/validate/mutexwatch.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 
 #include "fxhost/clock.h"
 
@@ -92,6 +94,22 @@ void released(HANDLE h) {
         if (ms > s->longestMs) s->longestMs = ms, s->longestIn = held.activity;
         return;
     }
+}
+
+bool holdingAny(const ThreadState& s) {
+    for (const Held& held : s.held)
+        if (held.depth) return true;
+    return false;
+}
+
+// Every allocator call of the plug-in's passes here; it may run on any
+// thread, before or inside the thread's first mutex call.
+void allocated(const char* function) {
+    ThreadState* s = state();
+    if (!s) return;
+    ++s->totals.allocations;
+    s->totals.allocationsHolding += holdingAny(*s);
+    if (!*s->totals.firstAllocator) s->totals.firstAllocator = function;
 }
 
 void waitedFor(double waitMs) {
@@ -209,6 +227,91 @@ BOOL WINAPI closeHandle(HANDLE h) {
     return realCloseHandle(h);
 }
 
+// The allocator's entry points, each counted and handed on.
+using MallocProc = void*(__cdecl*)(size_t);
+using CallocProc = void*(__cdecl*)(size_t, size_t);
+using ReallocProc = void*(__cdecl*)(void*, size_t);
+using FreeProc = void(__cdecl*)(void*);
+using AlignedMallocProc = void*(__cdecl*)(size_t, size_t);
+using AlignedReallocProc = void*(__cdecl*)(void*, size_t, size_t);
+using AlignedOffsetMallocProc = void*(__cdecl*)(size_t, size_t, size_t);
+using AlignedOffsetReallocProc = void*(__cdecl*)(void*, size_t, size_t, size_t);
+using HeapAllocProc = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
+using HeapReAllocProc = LPVOID(WINAPI*)(HANDLE, DWORD, LPVOID, SIZE_T);
+using HeapFreeProc = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
+using HeapSizeProc = SIZE_T(WINAPI*)(HANDLE, DWORD, LPCVOID);
+using HeapCreateProc = HANDLE(WINAPI*)(DWORD, SIZE_T, SIZE_T);
+using HeapDestroyProc = BOOL(WINAPI*)(HANDLE);
+using HeapCompactProc = SIZE_T(WINAPI*)(HANDLE, DWORD);
+using HeapLockProc = BOOL(WINAPI*)(HANDLE);
+using MemAllocProc = HLOCAL(WINAPI*)(UINT, SIZE_T);
+using MemReAllocProc = HLOCAL(WINAPI*)(HLOCAL, SIZE_T, UINT);
+using MemFreeProc = HLOCAL(WINAPI*)(HLOCAL);
+using VirtualAllocProc = LPVOID(WINAPI*)(LPVOID, SIZE_T, DWORD, DWORD);
+using VirtualFreeProc = BOOL(WINAPI*)(LPVOID, SIZE_T, DWORD);
+
+MallocProc realMalloc;
+CallocProc realCalloc;
+ReallocProc realRealloc;
+FreeProc realFree;
+AlignedMallocProc realAlignedMalloc;
+AlignedReallocProc realAlignedRealloc;
+AlignedOffsetMallocProc realAlignedOffsetMalloc;
+AlignedOffsetReallocProc realAlignedOffsetRealloc;
+FreeProc realAlignedFree;
+HeapAllocProc realHeapAlloc;
+HeapReAllocProc realHeapReAlloc;
+HeapFreeProc realHeapFree;
+HeapSizeProc realHeapSize;
+HeapCreateProc realHeapCreate;
+HeapDestroyProc realHeapDestroy;
+HeapCompactProc realHeapCompact;
+HeapLockProc realHeapLock, realHeapUnlock;
+MemAllocProc realLocalAlloc, realGlobalAlloc;
+MemReAllocProc realLocalReAlloc, realGlobalReAlloc;
+MemFreeProc realLocalFree, realGlobalFree;
+VirtualAllocProc realVirtualAlloc;
+VirtualFreeProc realVirtualFree;
+
+void* __cdecl countedMalloc(size_t n) { return allocated("malloc"), realMalloc(n); }
+void* __cdecl countedCalloc(size_t n, size_t size) { return allocated("calloc"), realCalloc(n, size); }
+void* __cdecl countedRealloc(void* p, size_t n) { return allocated("realloc"), realRealloc(p, n); }
+void __cdecl countedFree(void* p) { allocated("free"), realFree(p); }
+void* __cdecl countedAlignedMalloc(size_t n, size_t a) { return allocated("_aligned_malloc"), realAlignedMalloc(n, a); }
+void* __cdecl countedAlignedRealloc(void* p, size_t n, size_t a) {
+    return allocated("_aligned_realloc"), realAlignedRealloc(p, n, a);
+}
+void* __cdecl countedAlignedOffsetMalloc(size_t n, size_t a, size_t o) {
+    return allocated("_aligned_offset_malloc"), realAlignedOffsetMalloc(n, a, o);
+}
+void* __cdecl countedAlignedOffsetRealloc(void* p, size_t n, size_t a, size_t o) {
+    return allocated("_aligned_offset_realloc"), realAlignedOffsetRealloc(p, n, a, o);
+}
+void __cdecl countedAlignedFree(void* p) { allocated("_aligned_free"), realAlignedFree(p); }
+LPVOID WINAPI countedHeapAlloc(HANDLE h, DWORD f, SIZE_T n) { return allocated("HeapAlloc"), realHeapAlloc(h, f, n); }
+LPVOID WINAPI countedHeapReAlloc(HANDLE h, DWORD f, LPVOID p, SIZE_T n) {
+    return allocated("HeapReAlloc"), realHeapReAlloc(h, f, p, n);
+}
+BOOL WINAPI countedHeapFree(HANDLE h, DWORD f, LPVOID p) { return allocated("HeapFree"), realHeapFree(h, f, p); }
+SIZE_T WINAPI countedHeapSize(HANDLE h, DWORD f, LPCVOID p) { return allocated("HeapSize"), realHeapSize(h, f, p); }
+HANDLE WINAPI countedHeapCreate(DWORD f, SIZE_T i, SIZE_T m) { return allocated("HeapCreate"), realHeapCreate(f, i, m); }
+BOOL WINAPI countedHeapDestroy(HANDLE h) { return allocated("HeapDestroy"), realHeapDestroy(h); }
+SIZE_T WINAPI countedHeapCompact(HANDLE h, DWORD f) { return allocated("HeapCompact"), realHeapCompact(h, f); }
+BOOL WINAPI countedHeapLock(HANDLE h) { return allocated("HeapLock"), realHeapLock(h); }
+BOOL WINAPI countedHeapUnlock(HANDLE h) { return allocated("HeapUnlock"), realHeapUnlock(h); }
+HLOCAL WINAPI countedLocalAlloc(UINT f, SIZE_T n) { return allocated("LocalAlloc"), realLocalAlloc(f, n); }
+HLOCAL WINAPI countedLocalReAlloc(HLOCAL p, SIZE_T n, UINT f) { return allocated("LocalReAlloc"), realLocalReAlloc(p, n, f); }
+HLOCAL WINAPI countedLocalFree(HLOCAL p) { return allocated("LocalFree"), realLocalFree(p); }
+HLOCAL WINAPI countedGlobalAlloc(UINT f, SIZE_T n) { return allocated("GlobalAlloc"), realGlobalAlloc(f, n); }
+HLOCAL WINAPI countedGlobalReAlloc(HLOCAL p, SIZE_T n, UINT f) {
+    return allocated("GlobalReAlloc"), realGlobalReAlloc(p, n, f);
+}
+HLOCAL WINAPI countedGlobalFree(HLOCAL p) { return allocated("GlobalFree"), realGlobalFree(p); }
+LPVOID WINAPI countedVirtualAlloc(LPVOID p, SIZE_T n, DWORD t, DWORD f) {
+    return allocated("VirtualAlloc"), realVirtualAlloc(p, n, t, f);
+}
+BOOL WINAPI countedVirtualFree(LPVOID p, SIZE_T n, DWORD t) { return allocated("VirtualFree"), realVirtualFree(p, n, t); }
+
 struct Wrapper {
     const char* name;
     void* wrapper;
@@ -226,20 +329,56 @@ const Wrapper kWrappers[] = {
     // A closed mutex's handle value may come back as another object's.
     {"CloseHandle", reinterpret_cast<void*>(closeHandle), reinterpret_cast<void**>(&realCloseHandle)},
 };
+#define COUNTED(name, wrapper, real) {name, reinterpret_cast<void*>(wrapper), reinterpret_cast<void**>(&real)}
+const Wrapper kAllocators[] = {
+    COUNTED("malloc", countedMalloc, realMalloc),
+    COUNTED("calloc", countedCalloc, realCalloc),
+    COUNTED("realloc", countedRealloc, realRealloc),
+    COUNTED("free", countedFree, realFree),
+    COUNTED("_aligned_malloc", countedAlignedMalloc, realAlignedMalloc),
+    COUNTED("_aligned_realloc", countedAlignedRealloc, realAlignedRealloc),
+    COUNTED("_aligned_offset_malloc", countedAlignedOffsetMalloc, realAlignedOffsetMalloc),
+    COUNTED("_aligned_offset_realloc", countedAlignedOffsetRealloc, realAlignedOffsetRealloc),
+    COUNTED("_aligned_free", countedAlignedFree, realAlignedFree),
+    COUNTED("HeapAlloc", countedHeapAlloc, realHeapAlloc),
+    COUNTED("HeapReAlloc", countedHeapReAlloc, realHeapReAlloc),
+    COUNTED("HeapFree", countedHeapFree, realHeapFree),
+    COUNTED("HeapSize", countedHeapSize, realHeapSize),
+    COUNTED("HeapCreate", countedHeapCreate, realHeapCreate),
+    COUNTED("HeapDestroy", countedHeapDestroy, realHeapDestroy),
+    COUNTED("HeapCompact", countedHeapCompact, realHeapCompact),
+    COUNTED("HeapLock", countedHeapLock, realHeapLock),
+    COUNTED("HeapUnlock", countedHeapUnlock, realHeapUnlock),
+    COUNTED("LocalAlloc", countedLocalAlloc, realLocalAlloc),
+    COUNTED("LocalReAlloc", countedLocalReAlloc, realLocalReAlloc),
+    COUNTED("LocalFree", countedLocalFree, realLocalFree),
+    COUNTED("GlobalAlloc", countedGlobalAlloc, realGlobalAlloc),
+    COUNTED("GlobalReAlloc", countedGlobalReAlloc, realGlobalReAlloc),
+    COUNTED("GlobalFree", countedGlobalFree, realGlobalFree),
+    COUNTED("VirtualAlloc", countedVirtualAlloc, realVirtualAlloc),
+    COUNTED("VirtualFree", countedVirtualFree, realVirtualFree),
+};
+#undef COUNTED
 
-// Points one import table entry at its wrapper (the entry's bound address is
-// the real function); true for a mutex call's.
+// Points one import table entry at its wrapper; the entry's bound address
+// is the real function.
+void redirect(const Wrapper& w, ULONG_PTR& entry) {
+    if (entry == reinterpret_cast<ULONG_PTR>(w.wrapper)) return;
+    DWORD old;
+    if (!VirtualProtect(&entry, sizeof entry, PAGE_READWRITE, &old)) return;
+    *w.real = reinterpret_cast<void*>(entry);
+    entry = reinterpret_cast<ULONG_PTR>(w.wrapper);
+    VirtualProtect(&entry, sizeof entry, old, &old);
+}
+
+// Patches one import by name; true for a mutex call's.
 bool patchEntry(const char* name, ULONG_PTR& entry) {
+    for (const Wrapper& w : kAllocators)
+        if (strcmp(w.name, name) == 0) return redirect(w, entry), false;
     for (const Wrapper& w : kWrappers) {
         if (strcmp(w.name, name) != 0) continue;
-        const bool mutexCall = w.real != reinterpret_cast<void**>(&realCloseHandle);
-        if (entry == reinterpret_cast<ULONG_PTR>(w.wrapper)) return mutexCall;
-        DWORD old;
-        if (!VirtualProtect(&entry, sizeof entry, PAGE_READWRITE, &old)) return false;
-        *w.real = reinterpret_cast<void*>(entry);
-        entry = reinterpret_cast<ULONG_PTR>(w.wrapper);
-        VirtualProtect(&entry, sizeof entry, old, &old);
-        return mutexCall;
+        redirect(w, entry);
+        return w.real != reinterpret_cast<void**>(&realCloseHandle);
     }
     return false;
 }
@@ -274,6 +413,10 @@ MutexTimes mutexTimes() {
 }
 
 long mutexAcquisitions() { return acquisitionsSeen; }
+
+void markAllocations() {
+    if (ThreadState* s = state()) s->totals.firstAllocator = "";
+}
 
 void setMutexActivity(const char* what) {
     if (ThreadState* s = state()) s->activity = what;

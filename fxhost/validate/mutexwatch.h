@@ -4,11 +4,15 @@
 // entries for the mutex calls are pointed at timing wrappers after loading.
 // Only handles that CreateMutex or OpenMutex gave the plug-in count; its
 // waits for events, threads and the runtime's own objects pass through.
+// The same patching counts the plug-in's calls of the allocator: the C
+// runtime's malloc, calloc, realloc, free and _aligned_*, and kernel32's
+// Heap*, Local*, Global*, VirtualAlloc and VirtualFree, as the plug-in's own
+// import table names them (not those of DLLs it loads).
 #include <windows.h>
 
 #include <string>
 
-// Patches `module`'s import table; false when it imports none of the calls.
+// Patches `module`'s import table; false when it imports none of the mutex calls.
 bool watchMutexes(HMODULE module);
 
 // The calling thread's running totals since it first touched a mutex.
@@ -17,8 +21,14 @@ struct MutexTimes {
     double holdMs = 0;     // from an acquisition to its last release, holds closed so far
     long acquisitions = 0;
     long waited = 0;       // acquisitions that did not succeed at once
+    long allocations = 0;  // calls of the allocator through the plug-in's imports
+    long allocationsHolding = 0;  // those made while holding a watched mutex
+    const char* firstAllocator = "";  // the function of the first of them since markAllocations
 };
 MutexTimes mutexTimes();
+
+// Starts the calling thread's firstAllocator afresh.
+void markAllocations();
 
 // Acquisitions by every thread since the program started.
 long mutexAcquisitions();

@@ -306,13 +306,29 @@ LRESULT CALLBACK nameWindowMessage(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// The message thread's time holding a mutex, per step of the soak's loop
-// that held it at all, by what the step was.
+// The message thread's holds of a mutex, by what the step of the soak's loop
+// that took them was: of each step, its longest single hold, as the
+// longest-hold figure measures, and the allocator calls inside its holds.
+struct StepHolds {
+    std::vector<double> longest;
+    long holds = 0, allocations = 0;
+};
 struct HoldsByMessage {
-    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, StepHolds> steps;
+    double longestMs = 0;
+    std::string longestIn;
     void note(const char* what, MutexTimes& since) {
         const MutexTimes now = mutexTimes();
-        if (now.holdMs > since.holdMs) times[what].push_back(now.holdMs - since.holdMs);
+        const char* activity;
+        const double ms = longestMutexHoldMs(&activity);
+        if (now.acquisitions > since.acquisitions) {
+            StepHolds& step = steps[what];
+            step.longest.push_back(ms);
+            step.holds += now.acquisitions - since.acquisitions;
+            step.allocations += now.allocationsHolding - since.allocationsHolding;
+            if (ms > longestMs) longestMs = ms, longestIn = std::string(activity) + " (a step of " + what + ")";
+        }
+        resetLongestMutexHold();
         since = now;
     }
 };
@@ -528,11 +544,11 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     }
     InterlockedExchange(&soak.closeAt, 0);
     setMutexActivity("window messages");
+    MutexTimes lastHeld = mutexTimes();
     host.pump(800);  // let a held press go
+    holdsIn.note("window messages", lastHeld);
     soak.answering = false;
     UnhookWindowsHookEx(nameWindowMessages);
-    const char* longestIn;
-    const double longestHold = longestMutexHoldMs(&longestIn);
     soak.stop = 1;
     // The user's thread may be sending to a window of this thread: pump while waiting.
     for (HANDLE t : threads) {
@@ -586,16 +602,21 @@ void validateSoak(const ValidateOptions& options, Report& report) {
     }
     report.figure(byRate);
     if (watched) {
-        snprintf(line, sizeof line, "the message thread's longest hold of a mutex: %.3f ms, in %s", longestHold, longestIn);
+        snprintf(line, sizeof line, "the message thread's longest hold of a mutex: %.3f ms, in %s", holdsIn.longestMs,
+                 holdsIn.longestIn.c_str());
         report.figure(line);
-        for (const auto& in : holdsIn.times) {
+        for (const auto& in : holdsIn.steps) {
+            const StepHolds& step = in.second;
             snprintf(line, sizeof line,
-                     "the message thread's holds in %s: %zu steps that held it, median %.3f ms, 99.9th %.3f, max %.3f",
-                     in.first.c_str(), in.second.size(), percentile(in.second, 50), percentile(in.second, 99.9),
-                     percentile(in.second, 100));
+                     "the message thread's holds in %s: %zu steps that held a mutex, %ld holds; the longest hold of each "
+                     "step: median %.3f ms, 99.9th %.3f, max %.3f; %ld allocator calls inside the holds",
+                     in.first.c_str(), step.longest.size(), step.holds, percentile(step.longest, 50),
+                     percentile(step.longest, 99.9), percentile(step.longest, 100), step.allocations);
             report.figure(line);
         }
     }
+    report.figure("FxProcessBuffer during the soak: " + allocationText(soak.times) + "; " + holdsText(soak.times));
+    report.check(soak.times.allocations == 0, "allocations in FxProcessBuffer during the soak: " + allocationText(soak.times));
     if (!callTimesAlone.call.empty()) {
         const std::vector<double>& alone = callTimesAlone.call;
         snprintf(line, sizeof line, "during the soak / alone: median %.2f, 99th percentile %.2f, 99.9th %.2f",

@@ -29,21 +29,25 @@ const Group kGroups[] = {
 
 }  // namespace
 
+bool isValidationGroup(const std::string& name) {
+    for (const Group& g : kGroups)
+        if (name == g.name) return true;
+    return false;
+}
+
+std::string validationGroupNames() {
+    std::string names;
+    for (const Group& g : kGroups) names += (names.empty() ? "" : ", ") + std::string(g.name);
+    return names;
+}
+
 int runValidation(const ValidateOptions& options) {
     validationSeed = options.seed;
     SetUnhandledExceptionFilter(reportCrash);
     printf("validating %s at level %d, seed %u, soak of %d s\n", options.plugin.c_str(), options.level, options.seed,
            options.seconds);
     Report report;
-    bool known = options.only.empty();
-    for (const Group& g : kGroups) {
-        if (!options.only.empty() && options.only != g.name) continue;
-        known = true;
-        g.run(options, report);
-    }
-    if (!known) {
-        fprintf(stderr, "fxhost validate: no group %s (lifecycle, audio, soak, reentry, state, fuzzing)\n", options.only.c_str());
-        return 2;
-    }
+    for (const Group& g : kGroups)
+        if (options.only.empty() || options.only == g.name) g.run(options, report);
     return report.print() ? 1 : 0;
 }

@@ -18,24 +18,26 @@ struct ValidateOptions {
 };
 
 int runValidation(const ValidateOptions& options);  // the process exit code: 0 all passed
+bool isValidationGroup(const std::string& name);
+std::string validationGroupNames();  // "lifecycle, audio, ..."
 
-// The groups' results, printed as a table at the end.
+// The groups' results: each failure and figure printed once, in its group,
+// as it comes; at the end a table of the counts only.
 class Report {
 public:
     void begin(const std::string& group);
     void check(bool ok, const std::string& failure);  // one case of the current group
-    void figure(const std::string& line);            // printed under the table, not judged
-    int print() const;                                // the failures; prints the closing line
+    void figure(const std::string& line);            // not judged
+    int print() const;                                // the table and the closing line; the failures
     int failures() const;
 
 private:
     struct Group {
         std::string name;
         int cases = 0;
-        std::vector<std::string> failures;
+        int failed = 0;
     };
     std::vector<Group> groups_;
-    std::vector<std::string> figures_;
 };
 
 using Random = std::mt19937;

@@ -1,7 +1,10 @@
 // Engine control: what reaches SoundTouch, and the settings it relies on.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
+#include <vector>
 
 #include "host/samples.h"
 #include "whitebox/whitebox.h"
@@ -237,4 +240,132 @@ TEST(SampleConversion, TruncatesTowardZeroAndSaturates) {
     float floats[std::size(ints)];
     samplesToFloats(ints, floats, static_cast<int32_t>(std::size(ints)));
     for (size_t k = 0; k < std::size(ints); ++k) EXPECT_EQ(floats[k], static_cast<float>(ints[k]));
+}
+
+// The audio path calls no allocator from the first buffer after an assignment
+// is made. SoundTouch allocates through operator new[]: this executable's own
+// operators count the calls made while a buffer is processed.
+namespace {
+volatile bool countingNew = false;
+volatile long newCalls = 0;
+volatile size_t lastNewBytes = 0;
+
+void* counted(size_t bytes) {
+    if (countingNew) ++newCalls, lastNewBytes = bytes;
+    if (void* p = std::malloc(bytes ? bytes : 1)) return p;
+    throw std::bad_alloc();
+}
+void uncounted(void* p) {
+    if (countingNew && p) ++newCalls;
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(size_t bytes) { return counted(bytes); }
+void* operator new[](size_t bytes) { return counted(bytes); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, size_t) noexcept { uncounted(p); }
+
+namespace {
+// The buffers the host contract allows at these settings: frames x ratio <= 20480.
+int32_t allowedFrames(const ParamSet& p, int32_t wanted) {
+    const double ratio = 1e8 / (static_cast<double>(p.tempo) * p.speed);
+    return std::max<int32_t>(1, std::min<int32_t>(wanted, static_cast<int32_t>(20480 / ratio)));
+}
+
+struct Allocations {
+    long calls = 0;
+    int firstBuffer = 0;  // counted from 1
+    size_t bytes = 0;
+    int buffers = 0;
+};
+
+void processCounted(FxHost& host, int32_t i, int32_t frames, Allocations& seen) {
+    static std::vector<int32_t> buffer(kHostBufferBytes / 4);
+    for (int32_t f = 0; f < frames; ++f)
+        buffer[2 * f] = buffer[2 * f + 1] = static_cast<int32_t>(3e8 * std::sin(0.031 * (seen.buffers * 977 + f)));
+    ++seen.buffers;
+    const long before = newCalls;
+    countingNew = true;
+    host.process(i, buffer.data(), frames * 8);
+    countingNew = false;
+    if (newCalls != before && !seen.calls) seen.firstBuffer = seen.buffers, seen.bytes = lastNewBytes;
+    seen.calls += newCalls - before;
+}
+
+const ParamSet kEndsOfEveryParameter[] = {
+    paramSet(0, 0, 0, 5000, 5000),     paramSet(0, 0, 0, 20000, 5000),     paramSet(0, 0, 0, 5000, 20000),
+    paramSet(0, 0, 0, 20000, 20000),   paramSet(0, 24, 200, 5000, 5000),   paramSet(0, 24, 200, 20000, 5000),
+    paramSet(0, 24, 200, 5000, 20000), paramSet(0, 24, 200, 20000, 20000), paramSet(0, 12, 100, 10000, 10000),
+    paramSet(0, 0, 200, 5000, 20000),  paramSet(0, 24, 0, 20000, 5000),
+};
+
+// Each parameter through message 104, as automation and the host send them.
+void setLiveParams(FxHost& host, int32_t i, const ParamSet& p) {
+    const int32_t values[] = {p.bypass, p.semitones, p.cents, p.tempo, p.speed};
+    for (int32_t n = 0; n < 5; ++n) host.send(kMsgApplyLiveParam, i, i + 1, n, 0, values[n]);
+}
+
+void endsAt(FxHost& host, int32_t rate, Allocations& seen) {
+    host.send(kMsgSampleRate, rate);
+    for (const ParamSet& p : kEndsOfEveryParameter) {
+        setLiveParams(host, 0, p);
+        for (int k = 0; k < 10; ++k) processCounted(host, 0, allowedFrames(p, 4096), seen);
+        for (int k = 0; k < 6; ++k) processCounted(host, 0, allowedFrames(p, 20480), seen);
+    }
+}
+}  // namespace
+
+TEST_F(ModuleTest, AudioPathCallsNoAllocatorAfterAnAssignmentIsMade) {
+    const struct {
+        const char* what;
+        int slots;
+        void (*play)(FxHost& host, Allocations& seen);
+    } rows[] = {
+        {"the first buffers of 4096 frames", 1,
+         [](FxHost& host, Allocations& seen) {
+             for (int k = 0; k < 8; ++k) processCounted(host, 0, 4096, seen);
+         }},
+        {"each size from 1 to 20480 frames, up then down", 1,
+         [](FxHost& host, Allocations& seen) {
+             const int32_t sizes[] = {1, 7, 64, 511, 1000, 2048, 4095, 4096, 4097, 8191, 12345, 16384, 20479, 20480};
+             for (int32_t frames : sizes) processCounted(host, 0, frames, seen);
+             for (int k = 13; k >= 0; --k) processCounted(host, 0, sizes[k], seen);
+         }},
+        {"the ends of every parameter at 44100 Hz", 1, [](FxHost& host, Allocations& seen) { endsAt(host, 44100, seen); }},
+        {"the ends of every parameter at 192000 Hz", 1, [](FxHost& host, Allocations& seen) { endsAt(host, 192000, seen); }},
+        {"the ends of every parameter at 8000 Hz, then 192000 Hz", 1,
+         [](FxHost& host, Allocations& seen) {
+             endsAt(host, 8000, seen);
+             endsAt(host, 192000, seen);
+         }},
+        {"16 assignments in turn, a setting and a rate changing between buffers", 16,
+         [](FxHost& host, Allocations& seen) {
+             const int32_t rates[] = {44100, 192000, 8000, 96000};
+             const int count = static_cast<int>(sizeof kEndsOfEveryParameter / sizeof kEndsOfEveryParameter[0]);
+             for (int round = 0; round < 24; ++round) {
+                 if (round % 6 == 0) host.send(kMsgSampleRate, rates[round / 6]);
+                 for (int32_t i = 0; i < kAssignmentCount; ++i) {
+                     const ParamSet& p = kEndsOfEveryParameter[(round * 7 + i * 3) % count];
+                     if ((round + i) % 4 == 0) setLiveParams(host, i, p);
+                     processCounted(host, i, allowedFrames(liveParams[i], 4096), seen);
+                 }
+             }
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        host = std::make_unique<FxHost>(hostOptions());
+        host->attach(FxInit, FxMainHandler, FxProcessBuffer, FxChangePosition);
+        host->init();
+        host->block().runMode = 1;
+        for (int32_t i = 0; i < row.slots; ++i) host->send(kMsgAssign, 3, i + 1);
+        for (int32_t i = 0; i < row.slots; ++i) host->send(kMsgStartProcessing, i);
+        Allocations seen;
+        row.play(*host, seen);
+        EXPECT_EQ(seen.calls, 0) << "first in buffer " << seen.firstBuffer << " of " << seen.buffers << ", "
+                                 << seen.bytes << " bytes";
+    }
 }
