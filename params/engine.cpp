@@ -213,10 +213,6 @@ constexpr uint32_t kWaitingFrames = 131072;
 // Silence to put: two pieces, or a piece and the steps below.
 float silence[kPieceFrames * 2 * 2];
 
-bool sameCorner(const SizingCorner& a, const SizingCorner& b) {
-    return a.semitones == b.semitones && a.cents == b.cents && a.tempo == b.tempo && a.speed == b.speed;
-}
-
 // The quick seek finds other overlaps, but every amount the buffers hold is
 // the same, and it costs a tenth; the configuration after sizing turns it off.
 void setCorner(SoundTouch& engine, const SizingCorner& c) {
@@ -235,6 +231,7 @@ constexpr uint32_t kStepFrames = 16;
 constexpr uint32_t kMostSteps = 100000;
 
 void fillStretchInput(SoundTouch& engine) {
+    setCorner(engine, kFastestStretch);
     uint32_t fullest = 0, steps = 0;
     // Up to the first sequence, then back up to within a step of that height.
     for (bool rising = true; steps < kMostSteps; ++steps) {
@@ -246,6 +243,7 @@ void fillStretchInput(SoundTouch& engine) {
         else if (after + (after - before) > fullest) break;
     }
     engine.putSamples(silence, kPieceFrames + kStepFrames);
+    engine.clear();
 }
 
 // Plays the audio path's pattern at one corner, pieces each followed by a
@@ -266,7 +264,6 @@ void playCorner(int32_t i, const SizingCorner& c) {
         engine.putSamples(silence, static_cast<uint32_t>(2 * kPieceFrames));
         drainEngine(i, kWorkFrames, discard, nullptr);
     }
-    if (sameCorner(c, kFastestStretch)) fillStretchInput(engine);
     engine.clear();
 }
 
@@ -299,6 +296,14 @@ int32_t engineProcessPieces(int32_t assignment, const float* samples, int32_t fr
 // no setting or content behind; the configuration that follows sets them all.
 void sizeEngineBuffers(int32_t assignment) {
     if (engineSized[assignment]) return;
+    // The time-stretch's input first: its largest buffer, grown before the
+    // others, lies apart from them. Grown last, after the corners, it cost a
+    // single engine 3 % at speed 200 against raw SoundTouch, by placement
+    // alone (the output was the same to the bit).
+    {
+        EngineLock lock;
+        fillStretchInput(engines[assignment]);
+    }
     for (const SizingCorner& c : kSizingCorners) {
         EngineLock lock;
         playCorner(assignment, c);
