@@ -320,6 +320,15 @@ const PluginSettings kCorners[] = {
     {0, 12, 100, 10000, 10000}, {0, 12, 0, 5000, 10000}, {0, 0, 100, 10000, 20000},  {1, 12, 100, 10000, 10000},
 };
 
+// Every parameter at its ends, in buffers of 4096 and the most frames the rule allows.
+void playCorners(FxHost& host, CallSplit& split) {
+    for (const PluginSettings& s : kCorners) {
+        setLive(host, 0, s);
+        feed(host, split, 0, framesFor(s, 4096), 12);
+        feed(host, split, 0, framesFor(s, 20480), 6);
+    }
+}
+
 const AllocationRun kAllocationRuns[] = {
     {"the first 8 buffers of 4096 frames", 44100, 1, [](FxHost& host, CallSplit& split) { feed(host, split, 0, 4096, 8); }},
     {"buffers of each size from 1 to 20480 frames, up and down", 44100, 1,
@@ -328,21 +337,9 @@ const AllocationRun kAllocationRuns[] = {
          for (int k = static_cast<int>(sizeof kSizes / sizeof kSizes[0]) - 1; k >= 0; --k) feed(host, split, 0, kSizes[k], 2);
      }},
     {"every parameter at its ends (message 104), in buffers of 4096 and the most frames the rule allows", 44100, 1,
-     [](FxHost& host, CallSplit& split) {
-         for (const PluginSettings& s : kCorners) {
-             setLive(host, 0, s);
-             feed(host, split, 0, framesFor(s, 4096), 12);
-             feed(host, split, 0, framesFor(s, 20480), 6);
-         }
-     }},
+     playCorners},
     {"every parameter at its ends at 192000 Hz", 192000, 1,
-     [](FxHost& host, CallSplit& split) {
-         for (const PluginSettings& s : kCorners) {
-             setLive(host, 0, s);
-             feed(host, split, 0, framesFor(s, 4096), 12);
-             feed(host, split, 0, framesFor(s, 20480), 6);
-         }
-     }},
+     playCorners},
     {"16 assignments in turn, settings changing between buffers, rates 8000 to 192000", 44100, 16,
      [](FxHost& host, CallSplit& split) {
          Random random(29);
