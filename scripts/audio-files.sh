@@ -77,8 +77,18 @@ output_encoding() {
 # that does not exist yet, is never IN.
 check_not_input() {
   [ -f "$2" ] || return 0
-  [ "$(stat -L -c %d:%i -- "$1")" != "$(stat -L -c %d:%i -- "$2")" ] ||
-    die "$2 is the same file as the input $1: the output would replace it"
+  [ "$(file_id "$1")" != "$(file_id "$2")" ] || die "$2 is the same file as the input $1: the output would replace it"
+}
+# A file's identity, whatever names or links reach it: its device and inode.
+file_id() { stat -L -c %d:%i -- "$1"; }
+
+# The name OUT is written under until it is whole: beside it, so that the
+# rename at the end is one step on one file system, and hidden. PID is the
+# writer's process id.
+part_name() {  # part_name OUT PID
+  local name
+  name=$(basename "$1")
+  printf '%s/.%s.%s.part.%s' "$(dirname "$1")" "${name%.*}" "$2" "${name##*.}"
 }
 
 # Checks, before anything runs, that sox writes OUT's format with `encoding`

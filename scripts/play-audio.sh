@@ -34,8 +34,7 @@ encoded=
 if [ -n "$out" ]; then
   name=$(basename "$out")
   [ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
-  # Beside OUT, so that the rename at the end is one step on one file system.
-  encoded="$(dirname "$out")/.${name%.*}.$$.part.${name##*.}"
+  encoded=$(part_name "$out" $$)
   output_encoding "$in" "$out"
   check_encoder "$out"
 fi

@@ -40,8 +40,7 @@ check_not_input "$in" "$out"
 
 work=$(mktemp -d)
 coders=()
-# Beside OUT, so that the rename at the end is one step on one file system.
-encoded="$(dirname "$out")/.${name%.*}.$$.part.${name##*.}"
+encoded=$(part_name "$out" $$)
 finish() {
   rm -rf "$work"
   rm -f "$encoded"

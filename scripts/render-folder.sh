@@ -72,7 +72,7 @@ done
 declare -A input_of output_of input_at
 for f in "${files[@]}"; do
   input_of[$(realpath -m "$f")]=$f
-  [ ! -f "$f" ] || input_at[$(stat -L -c %d:%i -- "$f")]=$f
+  [ ! -f "$f" ] || input_at[$(file_id "$f")]=$f
 done
 outputs=()
 for f in "${files[@]}"; do
@@ -81,8 +81,10 @@ for f in "${files[@]}"; do
   o="$out_dir/${name%.*}.${format:-${name##*.}}"
   key=$(realpath -m "$o")
   [ -z "${input_of[$key]:-}" ] || die "$o would replace the input ${input_of[$key]}"
-  [ ! -f "$o" ] || [ -z "${input_at[$(stat -L -c %d:%i -- "$o")]:-}" ] ||
-    die "$o would replace the input ${input_at[$(stat -L -c %d:%i -- "$o")]}"
+  if [ -f "$o" ]; then
+    linked=${input_at[$(file_id "$o")]:-}
+    [ -z "$linked" ] || die "$o would replace the input $linked"
+  fi
   [ -z "${output_of[$key]:-}" ] || die "${output_of[$key]} and $f would both be written to $o"
   output_of[$key]=$f
   outputs+=("$o")
@@ -172,6 +174,7 @@ interrupted() {
     else
       local o=${outputs[$k]}
       local name=${o##*/}
+      # What part_name gives, for any writer's process id.
       rm -f "$(dirname "$o")/.${name%.*}."*".part.${name##*.}"
       stopped=$((stopped + 1))
       echo "render: stopped: ${files[$k]}" >&3
