@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/fxhostblock.h"
+#include "host/samples.h"
 #include "fxhost/settingsfile.h"
 
 const char kRenderOptionsHelp[] =
@@ -26,10 +26,10 @@ double PluginSettings::pitchShift() const {
 }
 
 int32_t RenderOptions::framesPerBuffer() const {
-    constexpr int64_t kMostFrames = kHostBufferBytes / 8;
+    constexpr int64_t kMostFrames = kWorkFrames;
     if (blockFrames > 0) return blockFrames;
     if (settings.bypass) return kMostFrames;
-    // 20480 / (1e8 / (tempo × speed)), in integers so that the floor is exact.
+    // kWorkFrames / (1e8 / (tempo × speed)), in integers so that the floor is exact.
     const int64_t fitting = kMostFrames * settings.tempo * settings.speed / 100000000;
     return static_cast<int32_t>(fitting < kMostFrames ? fitting : kMostFrames);
 }
@@ -163,8 +163,8 @@ bool parseRenderOptions(int argc, char** argv, int first, RenderOptions& options
             options.settings.cents = parsed + 100;
             if (!ok) error = "--cents takes a whole number from -100 to 100";
         } else if (option == "--block") {
-            ok = parseInteger(value, 1, 20480, options.blockFrames);
-            if (!ok) error = "--block takes a frame count from 1 to 20480";
+            ok = parseInteger(value, 1, kWorkFrames, options.blockFrames);
+            if (!ok) error = "--block takes a frame count from 1 to " + std::to_string(kWorkFrames);
         } else if (option == "--settings") {
             if (!readSettingsOption(value, options, error)) return false;
             ok = true;

@@ -7,8 +7,6 @@
 // The reference mirrors the plug-in's arithmetic and settings on its own,
 // so that a fault in the plug-in's copy cannot hide in a shared one.
 namespace {
-constexpr int32_t kMostFrames = 20480;
-
 float pitchRatio(int32_t semitoneIndex, int32_t centIndex) {
     const double s = semitoneIndex - 12, c = centIndex - 100;
     return static_cast<float>(std::pow(2.0, s * (1.0 / 12.0) + c * (1.0 / 1200.0)));
@@ -23,7 +21,7 @@ void ensureSetting(soundtouch::SoundTouch& engine, int setting, int value) {
 }
 }  // namespace
 
-RawEngine::RawEngine() : work_(2 * kMostFrames), mutex_(CreateMutexA(nullptr, FALSE, "MYMUTEX")) {}
+RawEngine::RawEngine() : work_(kFrameSamples * kWorkFrames), mutex_(CreateMutexA(nullptr, FALSE, "MYMUTEX")) {}
 
 RawEngine::~RawEngine() { CloseHandle(mutex_); }
 
@@ -51,12 +49,12 @@ int32_t RawEngine::process(int32_t* buffer, int32_t frames) {
     int32_t received = 0;
     int32_t done = 0;
     do {
-        const int32_t piece = frames - done < kMostFrames ? frames - done : kMostFrames;
+        const int32_t piece = frames - done < kWorkFrames ? frames - done : kWorkFrames;
         samplesToFloats(buffer + 2 * done, work_.data(), 2 * piece);
         WaitForSingleObject(mutex_, INFINITE);
         engine_.putSamples(work_.data(), static_cast<uint32_t>(piece));
         done += piece;
-        if (done == frames) received = static_cast<int32_t>(engine_.receiveSamples(work_.data(), kMostFrames));
+        if (done == frames) received = static_cast<int32_t>(engine_.receiveSamples(work_.data(), kWorkFrames));
         ReleaseMutex(mutex_);
     } while (done < frames);
     floatsToSamples(work_.data(), buffer, 2 * received);

@@ -14,7 +14,6 @@ namespace {
 // preallocated so that the audio path allocates nothing.
 alignas(16) float workBuffer[kAssignmentCount][kWorkFrames * 2];
 
-static_assert(kWorkFrames * kFrameBytes == kHostBufferBytes, "a workBuffer holds one full host buffer");
 
 bool describesStereoInts(const FxHostBlock& block) {
     return block.channelCount == 2 && block.sampleBytes == 4 && block.bufferBytes >= 0;

@@ -2,8 +2,7 @@
 // The audio path: host buffers through the assignment's engine, in place.
 #include <cstdint>
 
-// Capacity of a workBuffer, and the most frames a buffer takes back unless it brought more.
-constexpr int32_t kWorkFrames = 20480;
+#include "host/samples.h"  // kWorkFrames: a workBuffer's capacity
 
 // Host messages 2 and 3 (host message thread).
 void onStartProcessing();

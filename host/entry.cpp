@@ -8,6 +8,7 @@
 #include "host/exports.h"
 #include "host/messages.h"
 #include "host/module.h"
+#include "panel/paint.h"
 #include "panel/panel.h"
 #include "panel/tracking.h"
 #include "params/automation.h"

@@ -3,10 +3,25 @@
 // and the engine's floats: single passes, no scaling, offset or dither.
 #include <cstdint>
 
+#include "host/fxhostblock.h"
+
 // A frame of the host's buffers: a left and a right sample, signed 32-bit.
 // The module and fxhost both count in it.
 constexpr int32_t kFrameSamples = 2;
 constexpr int32_t kFrameBytes = kFrameSamples * static_cast<int32_t>(sizeof(int32_t));
+
+// The host buffer in frames: what one buffer may bring, and the most it takes
+// back unless it brought more. A host keeps whole output when frames in x
+// duration ratio <= kWorkFrames.
+constexpr int32_t kWorkFrames = kHostBufferBytes / kFrameBytes;
+
+// The most frames per buffer, up to `wanted`, whose output at `durationRatio`
+// (output length / input length) fits kWorkFrames; at least 1.
+inline int32_t framesFittingWork(double durationRatio, int32_t wanted = kWorkFrames) {
+    const double fitting = kWorkFrames / durationRatio;
+    const int32_t most = fitting < wanted ? static_cast<int32_t>(fitting) : wanted;
+    return most > 1 ? most : 1;
+}
 
 // Each integer becomes the nearest float.
 inline void samplesToFloats(const int32_t* in, float* out, int32_t count) {

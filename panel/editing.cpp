@@ -9,6 +9,7 @@
 #include "host/module.h"
 #include "panel/layout.h"
 #include "panel/options.h"
+#include "panel/paint.h"
 #include "panel/panel.h"
 #include "panel/tracking.h"
 #include "panel/tracklink.h"

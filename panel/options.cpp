@@ -6,6 +6,7 @@
 
 #include "host/module.h"
 #include "panel/layout.h"
+#include "panel/paint.h"
 #include "panel/panel.h"
 #include "presets/presetfile.h"
 #include "resources/product.h"
@@ -172,7 +173,9 @@ void fillGradient(HDC dc, const RECT& rect, LONG limit, int red, int green, int 
     }
 }
 
+#ifdef CLWM_TEST_HOOKS
 HWND aboutWindowHandle() { return aboutWindow; }
+#endif
 
 LRESULT CALLBACK aboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // Closed from under the loop (the panel that owns it closed by a message

@@ -5,5 +5,7 @@
 void showOptionsMenu();
 // Bands from the top of rect, the colour falling by max(r, g, b) / 64 per band.
 void fillGradient(HDC dc, const RECT& rect, LONG limit, int red, int green, int blue);
-HWND aboutWindowHandle();  // the About window while it is shown
+#ifdef CLWM_TEST_HOOKS
+HWND aboutWindowHandle();  // test hook: the About window while it is shown
+#endif
 LRESULT CALLBACK aboutWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

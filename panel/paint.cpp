@@ -4,6 +4,7 @@
 #include "host/assignments.h"
 #include "host/module.h"
 #include "panel/layout.h"
+#include "panel/paint.h"
 #include "panel/panel.h"
 #include "panel/tracklink.h"
 #include "params/paramset.h"

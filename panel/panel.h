@@ -48,10 +48,6 @@ void unregisterPanelClasses();  // message 1, last: no class outlives the module
 void resetPanelState();
 void createPanelLock();
 void deletePanelLock();
-void loadPanelArtwork();
-void releasePanelArtwork();
-void loadDragCursor();
-void destroyDragCursor();
 
 // Opens the panel on an assignment, or re-targets the open panel to it
 // (showAssignmentInPanel). Returns 0 when the window cannot be created.
@@ -86,21 +82,5 @@ void panelSlotsFreed(int32_t first, int32_t last);
 
 LRESULT CALLBACK panelWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The full repaint into dc (the panel's own DC during WM_PAINT).
-void paintPanel(HDC dc);
-// The state-dependent faces into panelDC: Bypass lit, Track Link red while off.
-void drawFaces();
-// Every change of the panel's picture goes through these two bitmap copies (under panelLock).
-void restoreBackground(HDC dc, const RECT& rect);
-void drawFace(HDC dc, const RECT& rect, HBITMAP face);
-// Value field 1..4 with a value; nothing while the panel is closed.
-void drawValueField(HDC dc, int32_t field, int32_t value, bool restore);
-// The Bypass button lit for a non-zero value, at rest for 0; nothing while the panel is closed.
-void drawBypassFace(int32_t value);
-
-// Text centred in an element's rectangle in the panel's colour, outside panelLock.
-void drawPanelText(HDC dc, const RECT& element, const char* text);
-
-bool pointInRect(const RECT& rect);  // mouseX, mouseY inside, all four edges included
-void beginPanelMove();               // the system moves the panel as if by a caption
-void flushMouseMessages();           // keeps the click that closed a popup menu from the panel
+void beginPanelMove();  // the system moves the panel as if by a caption
+void flushMouseMessages();  // keeps the click that closed a popup menu from the panel

@@ -6,6 +6,7 @@
 #include "host/messages.h"
 #include "host/module.h"
 #include "panel/layout.h"
+#include "panel/paint.h"
 #include "panel/panel.h"
 #include "panel/tracklink.h"
 

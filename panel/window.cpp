@@ -1,6 +1,7 @@
 // The panel window: classes, opening, re-targeting, closing and the window procedure.
 #include "host/messages.h"
 #include "host/module.h"
+#include "panel/paint.h"
 #include "panel/panel.h"
 #include "panel/editing.h"
 #include "panel/options.h"

@@ -3,6 +3,7 @@
 #include "host/assignments.h"
 #include "host/messages.h"
 #include "host/module.h"
+#include "panel/paint.h"
 #include "panel/panel.h"
 #include "params/engine.h"
 #include "params/paramset.h"

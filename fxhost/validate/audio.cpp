@@ -3,6 +3,8 @@
 // plug-in reports; the duration ratio over long runs; silence; Bypass.
 #include <windows.h>
 
+#include "host/samples.h"
+
 #include <cstdio>
 #include <algorithm>
 #include <climits>
@@ -128,7 +130,7 @@ void rateCases(const ValidateOptions& options, Report& report) {
 }
 
 void bufferCases(const ValidateOptions& options, Report& report) {
-    const int32_t sizes[] = {0, 1, 64, 137, 512, 4096, 20480, 20481, 65536};
+    const int32_t sizes[] = {0, 1, 64, 137, 512, 4096, kWorkFrames, kWorkFrames + 1, 65536};
     Plugin p(options);
     p.host.send(kMsgStartProcessing, 0);
     for (const PluginSettings& s : kEnds) {
@@ -150,18 +152,18 @@ void bufferCases(const ValidateOptions& options, Report& report) {
         snprintf(name, sizeof name, "a byte count of %d", bytes);
         setCurrentCase(name);
         GuardedBuffer buffer(kHostBufferBytes);
-        const std::string why = checkCall(p.host, buffer, bytes, tone(20480, 330, 44100));
+        const std::string why = checkCall(p.host, buffer, bytes, tone(kWorkFrames, 330, 44100));
         report.check(why.empty(), std::string(name) + ": " + why);
     }
     p.host.send(kMsgStopProcessing, 0);
 }
 
-// Inside the contract's rule (frames in x ratio <= 20480), all that goes in comes out, scaled.
+// Inside the contract's rule (frames in x ratio <= kWorkFrames), all that goes in comes out, scaled.
 void durationCases(const ValidateOptions& options, Report& report) {
     const int seconds = options.level >= 2 ? 30 : 6;
     for (const PluginSettings& s : kEnds) {
         const double ratio = durationRatio(s);
-        const int block = std::min(4096, static_cast<int>(20480 / ratio));
+        const int block = framesFittingWork(ratio, 4096);
         char name[160];
         snprintf(name, sizeof name, "%d s in blocks of %d, %s", seconds, block, settingsText(s).c_str());
         setCurrentCase(name);
@@ -176,7 +178,7 @@ void durationCases(const ValidateOptions& options, Report& report) {
         report.check(std::abs(got - expected) <= 8192, why);  // within the engine's latency
         if (s.bypass) report.check(out == input, std::string(name) + ": bypassed audio is not bit-identical");
     }
-    // Buffers larger than the contract's 20480 frames, in a host buffer that
+    // Buffers larger than the contract's kWorkFrames frames, in a host buffer that
     // holds what they give back: none of their input may be lost.
     for (const PluginSettings& s : kEnds) {
         const double ratio = durationRatio(s);
@@ -297,21 +299,21 @@ struct AllocationRun {
     void (*play)(FxHost& host, CallSplit& split);
 };
 
-// Buffers within the host contract's rule (frames x ratio <= 20480).
+// Buffers within the host contract's rule (frames x ratio <= kWorkFrames).
 int32_t framesFor(const PluginSettings& s, int32_t wanted) {
-    return std::max<int32_t>(1, std::min<int32_t>(wanted, static_cast<int32_t>(20480 / durationRatio(s))));
+    return framesFittingWork(durationRatio(s), wanted);
 }
 
 void feed(FxHost& host, CallSplit& split, int32_t assignment, int32_t frames, int count) {
     static std::vector<int32_t> buffer(kHostBufferBytes / 4);
-    static const std::vector<int32_t> input = tone(20480, 330, 44100);
+    static const std::vector<int32_t> input = tone(kWorkFrames, 330, 44100);
     for (int k = 0; k < count; ++k) {
         std::copy(input.begin(), input.begin() + 2 * frames, buffer.begin());
         split.process(host, assignment, buffer.data(), frames * kFrameBytes);
     }
 }
 
-const int32_t kSizes[] = {1, 2, 64, 137, 512, 1000, 1024, 2048, 4095, 4096, 4097, 8192, 12000, 16384, 20000, 20480};
+const int32_t kSizes[] = {1, 2, 64, 137, 512, 1000, 1024, 2048, 4095, 4096, 4097, 8192, 12000, 16384, 20000, kWorkFrames};
 
 // The ends of every parameter, and their combinations that bound the engine's work.
 const PluginSettings kCorners[] = {
@@ -325,7 +327,7 @@ void playCorners(FxHost& host, CallSplit& split) {
     for (const PluginSettings& s : kCorners) {
         setLive(host, 0, s);
         feed(host, split, 0, framesFor(s, 4096), 12);
-        feed(host, split, 0, framesFor(s, 20480), 6);
+        feed(host, split, 0, framesFor(s, kWorkFrames), 6);
     }
 }
 

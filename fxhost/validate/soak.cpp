@@ -5,6 +5,8 @@
 // force must be heard.
 #include <windows.h>
 
+#include "host/samples.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -644,7 +646,7 @@ void validateSoak(const ValidateOptions& options, Report& report) {
         host.send(kMsgStartProcessing, a);
         const double ratio = durationRatio(m);
         const std::vector<int32_t> input = tone(44100 * 2, 440, 44100);
-        const std::vector<int32_t> out = playThrough(host, a, input, std::min(4096, static_cast<int>(20480 / ratio)));
+        const std::vector<int32_t> out = playThrough(host, a, input, framesFittingWork(ratio, 4096));
         snprintf(line, sizeof line, "assignment %d plays %zu frames for %zu at %s", a, out.size() / 2, input.size() / 2,
                  settingsText(m).c_str());
         report.check(std::abs(out.size() / 2.0 - input.size() / 2 * ratio) <= 8192, line);

@@ -3,6 +3,7 @@
 // show windows and run one at a time.
 #include "host/assignments.h"
 #include "panel/layout.h"
+#include "panel/paint.h"
 #include "panel/panel.h"
 #include "fxhost/panelhost.h"
 #include "tests/support/panelpicture.h"
