@@ -7,12 +7,14 @@ set -uo pipefail
 fxhost=$1 leaky=$2 heapy=$3 null=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+printf 'a text file, not a plug-in\n' >"$work/fake.dll"
 
 # name | arguments | status
 runs=(
   "leaky|$leaky --only lifecycle|1"
   "heapy|$heapy --only audio|1"
   "null|$null --only audio|1"
+  "fake|$work/fake.dll|1"
   "level|$null --level 4|2"
   "group|$null --only sound|2"
   "option|$null --sekonds 5|2"
@@ -34,6 +36,8 @@ rows=(
   "null|+|^  FAILED: 6 s in blocks of 4096, semitones 0, cents 0, tempo 50.00, speed 50.00: "
   "null|-|pitch \+24|bypass [01] semitones"
   "null|+|^  memory per assignment \(its engine\): "
+  "fake|+|^  FAILED: the plug-in does not load or lacks its exports at ordinals 10, 20, 30, 40$"
+  "fake|-|^CRASH|^life cycle|^audio"
   "level|+|^fxhost validate: --level takes a whole number from 1 to 3, not \"4\"$"
   "level|-|^validating"
   "group|+|^fxhost validate: no group \"sound\" \(lifecycle, audio, soak, reentry, state, fuzzing\)$"

@@ -14,6 +14,7 @@
 
 #include "host/messages.h"
 #include "fxhost/render.h"
+#include "fxhost/settingsfile.h"
 #include "fxhost/validate/census.h"
 #include "fxhost/validate/common.h"
 #include "fxhost/validate/mutexwatch.h"
@@ -72,13 +73,15 @@ const PluginSettings kEnds[] = {
 };
 
 struct Plugin {
-    // `watch`: its mutex calls wrapped before FxInit, which may create the mutex.
-    explicit Plugin(const ValidateOptions& options, int32_t rate = 44100, bool watch = false) : host(hostOptions(rate)) {
+    // `watch`: its mutex calls wrapped before FxInit, which may create the
+    // mutex; `assign`: assignment 0 made with message 8.
+    explicit Plugin(const ValidateOptions& options, int32_t rate = 44100, bool watch = false, bool assign = true)
+        : host(hostOptions(rate)) {
         ok = host.load(options.plugin);
         if (!ok) return;
         if (watch) mutexesWatched = watchMutexes(host.module());
         host.init();
-        assignStrips(host, 1);
+        if (assign) assignStrips(host, 1);
         host.block().runMode = 1;
     }
     static FxHostOptions hostOptions(int32_t rate) {
@@ -357,24 +360,85 @@ const AllocationRun kAllocationRuns[] = {
      }},
 };
 
+// A saved project as the plug-in itself writes it (message 11, both
+// forms): assignment 0 at the heaviest settings, assignment 1 at its
+// defaults. Empty when the plug-in saves nothing.
+struct SavedProject {
+    std::vector<uint8_t> all, one;
+};
+SavedProject saveProject(const ValidateOptions& options) {
+    setCurrentCase("a project saved for the restored flows");
+    Plugin p(options, 44100, false, false);
+    SavedProject saved;
+    if (!p.ok) return saved;
+    assignStrips(p.host, 2);
+    restoreSettings(p.host, 0, oneAssignmentBlock(1, kStripTag, kHeaviest));
+    saved.all = saveSettings(p.host, -1);
+    saved.one = saveSettings(p.host, 0);
+    return saved;
+}
+
+// The ways a host brings an assignment to play besides message 8, each
+// with no message 8 before the buffers: a project opened (message 10, both
+// forms), and the repair of a slot the host believes in use (message 6 on
+// a free slot, whose warning the host answers).
+struct Flow {
+    const char* what;
+    void (*start)(FxHost& host, const SavedProject& saved);
+};
+const Flow kFlows[] = {
+    {"from a restored project (message 10, all assignments)",
+     [](FxHost& host, const SavedProject& saved) { restoreSettings(host, -1, saved.all); }},
+    {"from a restored assignment (message 10, one assignment)",
+     [](FxHost& host, const SavedProject& saved) { restoreSettings(host, 0, saved.one); }},
+    {"from the repair (message 6 on a free slot)",
+     [](FxHost& host, const SavedProject&) {
+         host.send(kMsgOpenPanel, 0, 1, static_cast<int32_t>(reinterpret_cast<uintptr_t>(host.window())), kStripTag);
+     }},
+};
+
+// `what` follows "allocations in FxProcessBuffer" in the case's name.
+void judgeAllocations(const ValidateOptions& options, Report& report, const std::string& what, const CallSplit& split) {
+    const std::string name = "allocations in FxProcessBuffer" + what;
+    report.check(split.allocations == 0, name + ": " + allocationText(split));
+    report.figure(name + ": " + allocationText(split) + "; " + holdsText(split));
+    // Every hold of a named mutex is a round trip to the Wine server.
+    if (options.expectMutex)
+        report.check(split.mostHolds <= 1, "mutex holds in FxProcessBuffer" + what +
+                                               ": a call of at most 20480 frames held the mutex more than once (" +
+                                               holdsText(split) + ")");
+}
+
 void allocationCases(const ValidateOptions& options, Report& report) {
     for (const AllocationRun& run : kAllocationRuns) {
-        const std::string name = std::string("allocations in FxProcessBuffer, ") + run.what;
-        setCurrentCase(name);
+        const std::string what = std::string(", ") + run.what;
+        setCurrentCase("allocations in FxProcessBuffer" + what);
         Plugin p(options, run.rate, true);
         if (!p.ok) continue;
         assignStrips(p.host, run.slots - 1);  // the first is made
         for (int32_t a = 0; a < run.slots; ++a) p.host.send(kMsgStartProcessing, a);
         CallSplit split;
         run.play(p.host, split);
-        report.check(split.allocations == 0, name + ": " + allocationText(split));
-        report.figure(name + ": " + allocationText(split) + "; " + holdsText(split));
-        // Every hold of a named mutex is a round trip to the Wine server.
-        if (options.expectMutex)
-            report.check(split.mostHolds <= 1, std::string("mutex holds in FxProcessBuffer, ") + run.what +
-                                                   ": a call of at most 20480 frames held the mutex more than once (" +
-                                                   holdsText(split) + ")");
+        judgeAllocations(options, report, what, split);
     }
+    const SavedProject saved = saveProject(options);
+    if (saved.all.empty() || saved.one.empty())
+        report.figure("the plug-in saved no project with message 11: the restored flows restore nothing");
+    // The first buffers at the restored settings, and every parameter at its ends at the highest rate.
+    const AllocationRun& first = kAllocationRuns[0];
+    const AllocationRun& corners = kAllocationRuns[3];
+    for (const Flow& flow : kFlows)
+        for (const AllocationRun* run : {&first, &corners}) {
+            const std::string what = std::string(" ") + flow.what + ", " + run->what;
+            setCurrentCase("allocations in FxProcessBuffer" + what);
+            Plugin p(options, run->rate, true, false);
+            if (!p.ok) continue;
+            flow.start(p.host, saved);
+            p.host.send(kMsgStartProcessing, 0);
+            CallSplit split;
+            run->play(p.host, split);
+            judgeAllocations(options, report, what, split);
+        }
 }
 
 // What each engine costs in memory, and how long the message thread holds

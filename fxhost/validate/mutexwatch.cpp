@@ -55,12 +55,21 @@ volatile LONG threadsUsed = 0;
 DWORD stateSlot = TLS_OUT_OF_INDEXES;
 volatile LONG acquisitionsSeen = 0;
 
+// What a thread beyond the pool's kThreads holds in its slot: counted once
+// as uncounted, so that the report can say its figures are missing.
+ThreadState unrecorded;
+volatile LONG threadsUnrecorded = 0;
+
 ThreadState* state() {
     if (stateSlot == TLS_OUT_OF_INDEXES) return nullptr;
     auto* s = static_cast<ThreadState*>(TlsGetValue(stateSlot));
-    if (s) return s;
+    if (s) return s == &unrecorded ? nullptr : s;
     const LONG k = InterlockedIncrement(&threadsUsed) - 1;
-    if (k >= kThreads) return nullptr;
+    if (k >= kThreads) {
+        InterlockedIncrement(&threadsUnrecorded);
+        TlsSetValue(stateSlot, &unrecorded);
+        return nullptr;
+    }
     TlsSetValue(stateSlot, &threadPool[k]);
     threadPool[k].thread = GetCurrentThreadId();
     return &threadPool[k];
@@ -413,6 +422,9 @@ MutexTimes mutexTimes() {
 }
 
 long mutexAcquisitions() { return acquisitionsSeen; }
+
+long unrecordedThreads() { return threadsUnrecorded; }
+int recordedThreadsAtMost() { return kThreads; }
 
 void markAllocations() {
     if (ThreadState* s = state()) s->totals.firstAllocator = "";

@@ -33,6 +33,13 @@ void markAllocations();
 // Acquisitions by every thread since the program started.
 long mutexAcquisitions();
 
+// Threads are recorded from a fixed pool of recordedThreadsAtMost() (the
+// watch allocates nothing a leak count could see); the waits, holds and
+// allocator calls of the threads that came after it was used up are not
+// counted, and these say how many there were.
+long unrecordedThreads();
+int recordedThreadsAtMost();
+
 // What the calling thread is doing, named for its longest hold (a string
 // that lives as long as the program, such as a literal).
 void setMutexActivity(const char* what);

@@ -283,7 +283,7 @@ DWORD WINAPI watchdogThread(LPVOID param) {
         EnumWindows(printShown, 0);
         printf("\n0 passed, 1 failed\n");
         fflush(stdout);
-        TerminateProcess(GetCurrentProcess(), 3);
+        TerminateProcess(GetCurrentProcess(), kExitStuck);
     }
     return 0;
 }

@@ -3,8 +3,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 #include "fxhost/validate/common.h"
+#include "fxhost/validate/mutexwatch.h"
 
 namespace {
 
@@ -15,7 +17,15 @@ LONG WINAPI reportCrash(EXCEPTION_POINTERS* info) {
     printf("CRASH: exception 0x%08lx at %p during \"%s\" (seed %u)\n\n0 passed, 1 failed\n",
            info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress, currentCase(), validationSeed);
     fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), kExitCrash);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Every group drives the exports it finds at load: without them there is
+// nothing to check, and each call would jump to address 0.
+bool pluginLoads(const std::string& path) {
+    FxHost host;
+    return host.load(path);
 }
 
 struct Group {
@@ -26,6 +36,18 @@ const Group kGroups[] = {
     {"lifecycle", validateLifecycle}, {"audio", validateAudio}, {"soak", validateSoak},
     {"reentry", validateReentry},     {"state", validateState},   {"fuzzing", validateFuzzing},
 };
+
+// A figure of the watch that went missing must not read as a clean count.
+void warnOfUncountedThreads(Report& report) {
+    static long warned = 0;
+    const long now = unrecordedThreads();
+    if (now == warned) return;
+    warned = now;
+    report.figure("WARNING: " + std::to_string(now) + " thread(s) after the first " +
+                  std::to_string(recordedThreadsAtMost()) +
+                  " that touched the plug-in's mutexes or allocator went unrecorded: their waits, holds and allocator "
+                  "calls are counted nowhere, and a case measured on one of them shows none");
+}
 
 }  // namespace
 
@@ -47,7 +69,16 @@ int runValidation(const ValidateOptions& options) {
     printf("validating %s at level %d, seed %u, soak of %d s\n", options.plugin.c_str(), options.level, options.seed,
            options.seconds);
     Report report;
-    for (const Group& g : kGroups)
-        if (options.only.empty() || options.only == g.name) g.run(options, report);
-    return report.print() ? 1 : 0;
+    if (!pluginLoads(options.plugin)) {
+        report.begin("loading");
+        report.check(false, "the plug-in does not load or lacks its exports at ordinals 10, 20, 30, 40");
+        report.print();
+        return kExitFailed;
+    }
+    for (const Group& g : kGroups) {
+        if (!options.only.empty() && options.only != g.name) continue;
+        g.run(options, report);
+        warnOfUncountedThreads(report);
+    }
+    return report.print() ? kExitFailed : kExitPassed;
 }

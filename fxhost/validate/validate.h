@@ -17,7 +17,11 @@ struct ValidateOptions {
     bool expectMutex = false;  // the plug-in is known to take a mutex: seeing none means the wrapping is broken
 };
 
-int runValidation(const ValidateOptions& options);  // the process exit code: 0 all passed
+// The process's exit codes: the options refused (fxhost's front) is 2, a
+// thread stuck for 10 s (the soak's watchdog) 3.
+constexpr int kExitPassed = 0, kExitFailed = 1, kExitRefused = 2, kExitStuck = 3, kExitCrash = 4;
+
+int runValidation(const ValidateOptions& options);  // one of the exit codes above
 bool isValidationGroup(const std::string& name);
 std::string validationGroupNames();  // "lifecycle, audio, ..."
 
