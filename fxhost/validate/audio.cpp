@@ -18,6 +18,7 @@
 #include "fxhost/validate/census.h"
 #include "fxhost/validate/common.h"
 #include "fxhost/validate/mutexwatch.h"
+#include "fxhost/validate/waits.h"
 
 namespace {
 
@@ -452,8 +453,8 @@ void engineCosts(const ValidateOptions& options, Report& report) {
     host.block().runMode = 1;
     const Census loaded = Census::take();
     struct Holds {
-        std::vector<double> ms;  // of each send, all its holds
-        double longest = 0;      // one hold
+        std::vector<double> ms;       // of each send, all its holds
+        std::vector<double> longest;  // of each send, its longest single hold
         long holds = 0, allocations = 0;
     } eight, two, thirteen;
     auto timed = [](Holds& holds, const std::function<void()>& send) {
@@ -462,7 +463,7 @@ void engineCosts(const ValidateOptions& options, Report& report) {
         send();
         const MutexTimes after = mutexTimes();
         holds.ms.push_back(after.holdMs - before.holdMs);
-        holds.longest = std::max(holds.longest, longestMutexHoldMs(nullptr));
+        holds.longest.push_back(longestMutexHoldMs(nullptr));
         holds.holds += after.acquisitions - before.acquisitions;
         holds.allocations += after.allocationsHolding - before.allocationsHolding;
     };
@@ -479,7 +480,7 @@ void engineCosts(const ValidateOptions& options, Report& report) {
             }
     }
     const Census played = Census::take();
-    char line[256];
+    char line[384];
     snprintf(line, sizeof line,
              "memory per assignment (its engine): %.0f KB after messages 8 and 2, %.0f KB after playing at the "
              "ends of every parameter at 44100 to 192000 Hz",
@@ -492,10 +493,12 @@ void engineCosts(const ValidateOptions& options, Report& report) {
     } kinds[] = {{"message 8", eight}, {"message 2", two}, {"message 13", thirteen}};
     for (const auto& k : kinds) {
         snprintf(line, sizeof line,
-                 "the message thread's holds in %s: %zu sends, %ld holds; all of a send's: median %.3f ms, max %.3f; "
-                 "the longest single hold %.3f ms; %ld allocator calls inside them",
-                 k.what, k.holds.ms.size(), k.holds.holds, percentile(k.holds.ms, 50), percentile(k.holds.ms, 100),
-                 k.holds.longest, k.holds.allocations);
+                 "the message thread's holds in %s: %zu sends, %ld holds; all of a send's: median %.3f ms, 90th %.3f, "
+                 "max %.3f; a send's longest single hold: median %.3f ms, 90th %.3f, max %.3f; %ld allocator calls "
+                 "inside them",
+                 k.what, k.holds.ms.size(), k.holds.holds, percentile(k.holds.ms, 50), percentile(k.holds.ms, 90),
+                 percentile(k.holds.ms, 100), percentile(k.holds.longest, 50), percentile(k.holds.longest, 90),
+                 percentile(k.holds.longest, 100), k.holds.allocations);
         report.figure(line);
     }
 }
@@ -511,4 +514,5 @@ void validateAudio(const ValidateOptions& options, Report& report) {
     callTimes(options, report);
     allocationCases(options, report);
     engineCosts(options, report);
+    waitCases(options, report);
 }
