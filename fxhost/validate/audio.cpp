@@ -273,6 +273,8 @@ void callTimes(const ValidateOptions& options, Report& report) {
     }
     for (const std::string& line : splitText("FxProcessBuffer alone, 4096 frames at 44100 Hz", callTimesAlone, mutexesWatched))
         report.figure(line);
+    if (delayLoadsImports(p.host.module()))
+        report.figure("WARNING: the plug-in delay-loads imports: its mutex and allocator calls through them are not seen");
     if (options.expectMutex)
         report.check(mutexAcquisitions() > 0, "no acquisition of a mutex seen: the wrapping of the plug-in's mutex calls is broken");
 

@@ -416,6 +416,13 @@ bool watchMutexes(HMODULE module) {
     return patched;
 }
 
+bool delayLoadsImports(HMODULE module) {
+    if (!module) return false;
+    auto* base = reinterpret_cast<BYTE*>(module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    return nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].VirtualAddress != 0;
+}
+
 MutexTimes mutexTimes() {
     ThreadState* s = state();
     return s ? s->totals : MutexTimes();

@@ -14,6 +14,8 @@
 
 // Patches `module`'s import table; false when it imports none of the mutex calls.
 bool watchMutexes(HMODULE module);
+// Whether `module` has delay-loaded imports, which the patching does not reach.
+bool delayLoadsImports(HMODULE module);
 
 // The calling thread's running totals since it first touched a mutex.
 struct MutexTimes {

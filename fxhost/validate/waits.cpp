@@ -23,10 +23,11 @@ constexpr int kAutomationMessages = 400;
 const int32_t kRateChanges[] = {48000, 96000, 192000, 22050, 8000, 44100};
 
 // A wait alone peaks at 3 to 5 ms on a shared machine when a thread is
-// preempted; a typical assignment's longest wait beyond this, and beyond
-// ten times the 99th percentile alone, is the assignment's own doing.
-constexpr double kWaitFloorMs = 5;
-constexpr double kTimesAlone = 10;
+// preempted, and other processes may take a named mutex too: a typical
+// assignment's longest wait more than this above that of as long a stretch
+// alone just after it is the assignment's own doing.
+constexpr double kWaitMarginMs = 5;
+constexpr DWORD kSettleMs = 5;  // after a message, before the stretch alone that pairs with it
 
 struct Call {
     double start;  // seconds, secondsNow()
@@ -84,11 +85,11 @@ std::vector<double> waitsIn(const Player& player, double from, double to) {
     return waits;
 }
 
-// Of each message, the longest wait of a call that overlapped it.
-std::vector<double> longestWaitPerSend(const Player& player, const Phase& phase) {
+// Of each window, the longest wait of a call that overlapped it.
+std::vector<double> longestWaits(const Player& player, const std::vector<std::pair<double, double>>& windows) {
     std::vector<double> longest;
-    for (const auto& send : phase.sends) {
-        const std::vector<double> waits = waitsIn(player, send.first, send.second);
+    for (const auto& window : windows) {
+        const std::vector<double> waits = waitsIn(player, window.first, window.second);
         longest.push_back(waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end()));
     }
     return longest;
@@ -141,11 +142,18 @@ void waitCases(const ValidateOptions& options, Report& report) {
     Sleep(kAloneMs);
     alone.to = secondsNow();
 
+    // After each assignment, a stretch alone as long as it took (10 ms at
+    // least), whose waits are what the machine gives at that moment.
     setMutexActivity("message 8");
+    std::vector<std::pair<double, double>> pairedAlone;
     assignments.from = secondsNow();
     for (int k = 0; k < kOtherAssignments; ++k) {
         timedSend(assignments, [&] { host.send(kMsgAssign, kStripTag, k + 2); });
-        Sleep(10);  // a host's user puts the effect on one strip after another
+        const double took = assignments.sends.back().second - assignments.sends.back().first;
+        Sleep(kSettleMs);
+        const double from = secondsNow();
+        Sleep(std::max<DWORD>(10, static_cast<DWORD>(took * 1000 + 1)));
+        pairedAlone.push_back({from, from + std::max(took, 0.010)});
     }
     assignments.to = secondsNow();
 
@@ -180,15 +188,16 @@ void waitCases(const ValidateOptions& options, Report& report) {
         report.figure(waitLine(player, *phase));
         if (phase != &alone) report.figure(holdLine(*phase));
     }
-    // The typical assignment's stall, which one preempted holder cannot move.
-    const std::vector<double> perAssignment = longestWaitPerSend(player, assignments);
-    const double typical = percentile(perAssignment, 50);
-    const double threshold = std::max(kWaitFloorMs, kTimesAlone * percentile(waitsIn(player, alone.from, alone.to), 99));
-    char line[320];
+    // The typical assignment's stall, which one preempted thread cannot move.
+    const std::vector<double> perAssignment = longestWaits(player, assignments.sends);
+    const std::vector<double> perAlone = longestWaits(player, pairedAlone);
+    const double typical = percentile(perAssignment, 50), threshold = percentile(perAlone, 50) + kWaitMarginMs;
+    char line[384];
     snprintf(line, sizeof line,
-             "the audio thread's longest wait in each of the 15 assignments: median %.3f ms, max %.3f; threshold %.3f "
-             "(the larger of %.0f ms and %.0f times the 99th percentile alone)",
-             typical, percentile(perAssignment, 100), threshold, kWaitFloorMs, kTimesAlone);
+             "the audio thread's longest wait in each of the 15 assignments: median %.3f ms, max %.3f; in as long a "
+             "stretch alone after each: median %.3f ms, max %.3f; threshold %.3f (that median plus %.0f ms)",
+             typical, percentile(perAssignment, 100), percentile(perAlone, 50), percentile(perAlone, 100), threshold,
+             kWaitMarginMs);
     report.check(typical <= threshold, std::string("while 15 assignments are made, ") + line);
     if (typical <= threshold) report.figure(line);
     if (player.recorded == player.calls.size())
