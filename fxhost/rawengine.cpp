@@ -46,6 +46,9 @@ void RawEngine::start(int32_t sampleRate, const PluginSettings& settings) {
 }
 
 int32_t RawEngine::process(int32_t* buffer, int32_t frames) {
+    // The host contract: a buffer takes back kWorkFrames, or as many as it brought.
+    const int32_t limit = frames > kWorkFrames ? frames : kWorkFrames;
+    if (work_.size() < static_cast<size_t>(kFrameSamples * limit)) work_.resize(static_cast<size_t>(kFrameSamples * limit));
     int32_t received = 0;
     int32_t done = 0;
     do {
@@ -54,7 +57,7 @@ int32_t RawEngine::process(int32_t* buffer, int32_t frames) {
         WaitForSingleObject(mutex_, INFINITE);
         engine_.putSamples(work_.data(), static_cast<uint32_t>(piece));
         done += piece;
-        if (done == frames) received = static_cast<int32_t>(engine_.receiveSamples(work_.data(), kWorkFrames));
+        if (done == frames) received = static_cast<int32_t>(engine_.receiveSamples(work_.data(), limit));
         ReleaseMutex(mutex_);
     } while (done < frames);
     floatsToSamples(work_.data(), buffer, 2 * received);

@@ -21,7 +21,8 @@ public:
 
     // As FxInit configures an engine, then as message 2 clears and configures it.
     void start(int32_t sampleRate, const PluginSettings& settings);
-    // Processes `frames` stereo frames in place, as FxProcessBuffer does; returns the frames written back.
+    // Processes `frames` stereo frames in place, as FxProcessBuffer does; returns the
+    // frames written back. `buffer` holds kWorkFrames frames, or `frames` if more.
     int32_t process(int32_t* buffer, int32_t frames);
     void flush();
 

@@ -11,18 +11,16 @@ int32_t usedCount;
 int32_t trackLinkOn = 1;
 uint32_t slotFrees[kAssignmentCount];
 
-namespace {
-
-// Fills slot i for a mixer strip and configures its engine with the values it
-// holds, its buffers sized first, so that its audio path never allocates.
+// Host message thread: messages 6 (the repair), 8 and 10.
 void takeSlot(int32_t i, uint32_t route, int32_t tag) {
     routeId[i] = route;
     hostTag[i] = tag;
-    sizeEngineBuffers(i);
-    applyParams(i, -1);
+    prepareEngine(i);
     inUse[i] = 1;
     ++usedCount;
 }
+
+namespace {
 
 int32_t firstFreeSlot() {
     for (int32_t i = 0; i < kAssignmentCount; ++i)

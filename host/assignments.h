@@ -32,6 +32,11 @@ inline bool freedSince(const AssignmentUse& use) { return slotFrees[use.index] !
 constexpr char kTableFullText[] = "This Effect Has Reached Its Maximum Assignments!";
 constexpr char kCorruptSlotText[] = "Corrupted Data Settings For This PlugIn\nPlease Reset Parameters!";
 
+// The one way a slot comes into use: slot i (free) for a mixer strip, its
+// engine readied with the values liveParams[i] holds (prepareEngine), so
+// that its audio path never calls the allocator.
+void takeSlot(int32_t i, uint32_t route, int32_t tag);
+
 // Host messages 6, 8, 9, 12, 13, 14 and 15; they read their arguments from the block.
 void onOpenPanel();
 void onAssign();

@@ -1,6 +1,8 @@
 #include "params/engine.h"
 
 #include <cmath>
+#include <new>
+#include <utility>
 
 #include "host/audio.h"
 #include "host/messages.h"
@@ -9,7 +11,28 @@
 
 using soundtouch::SoundTouch;
 
-SoundTouch engines[kAssignmentCount];
+namespace {
+// The assignments' engines and the spare, in the order engines[] first holds them.
+SoundTouch engineStore[kAssignmentCount + 1];
+bool storeSized[kAssignmentCount + 1];  // by place in engineStore
+
+// The engine no assignment uses: only the message thread touches it.
+SoundTouch* spareEngine = &engineStore[kAssignmentCount];
+
+bool isSized(const SoundTouch* engine) { return storeSized[engine - engineStore]; }
+
+// Dynamic initialisation, at load: before FxInit, hence before any call.
+struct FirstPlaces {
+    explicit FirstPlaces(SoundTouch** table) {
+        for (int32_t i = 0; i < kAssignmentCount; ++i) table[i] = &engineStore[i];
+    }
+};
+}  // namespace
+
+SoundTouch* engines[kAssignmentCount];
+namespace {
+const FirstPlaces firstPlaces(engines);
+}
 HANDLE engineMutex;
 #ifdef CLWM_TEST_HOOKS
 EngineCallObserver engineCallObserver;
@@ -20,7 +43,8 @@ namespace {
 
 // What an engine hands back in one step of a piece, per assignment.
 alignas(16) float pieceOut[kAssignmentCount][kPieceFrames * 2];
-bool engineSized[kAssignmentCount];
+// What sizing takes back and throws away (host message thread).
+alignas(16) float sizingOut[kPieceFrames * 2];
 
 constexpr double kOneTwelfth = 1.0 / 12.0;
 constexpr double kOneTwelvehundredth = 1.0 / 1200.0;
@@ -37,27 +61,42 @@ void observe(int32_t, EngineOp, double = 0.0, int32_t = 0) {}
 
 void setPitch(int32_t i, float ratio) {
     observe(i, EngineOp::Pitch, ratio);
-    engines[i].setPitch(ratio);
+    engines[i]->setPitch(ratio);
 }
 
 void setTempoChange(int32_t i, float change) {
     observe(i, EngineOp::TempoChange, change);
-    engines[i].setTempoChange(change);
+    engines[i]->setTempoChange(change);
 }
 
 void setRateChange(int32_t i, float change) {
     observe(i, EngineOp::RateChange, change);
-    engines[i].setRateChange(change);
+    engines[i]->setRateChange(change);
 }
 
 // Settings are written only when they differ: the time-stretch parameters
 // reallocate and zero the overlap buffer, and the anti-alias switch clears
 // the rate transposer, so rewriting them on a playing engine would drop
 // samples and insert silence.
-void ensureSetting(int32_t i, int setting, int value) {
-    if (engines[i].getSetting(setting) == value) return;
-    observe(i, EngineOp::Setting, value, setting);
-    engines[i].setSetting(setting, value);
+// `observedAs`: the assignment whose engine this is, or -1 for the spare.
+void ensureSetting(SoundTouch& engine, int32_t observedAs, int setting, int value) {
+    if (engine.getSetting(setting) == value) return;
+    if (observedAs >= 0) observe(observedAs, EngineOp::Setting, value, setting);
+    engine.setSetting(setting, value);
+}
+
+// What every engine plays with, whatever the parameters; after the rate,
+// which the time-stretch's settings are measured in.
+void setFixedSettings(SoundTouch& engine, int32_t observedAs) {
+    ensureSetting(engine, observedAs, SETTING_SEQUENCE_MS, kSequenceMs);
+    ensureSetting(engine, observedAs, SETTING_SEEKWINDOW_MS, kSeekWindowMs);
+    ensureSetting(engine, observedAs, SETTING_OVERLAP_MS, kOverlapMs);
+    if (observedAs >= 0) observe(observedAs, EngineOp::Channels, kStereo);
+    engine.setChannels(kStereo);
+    ensureSetting(engine, observedAs, SETTING_USE_QUICKSEEK, 0);
+    // The length first: switching the filter pads the transposer with silence sized from it.
+    ensureSetting(engine, observedAs, SETTING_AA_FILTER_LENGTH, kAaFilterLength);
+    ensureSetting(engine, observedAs, SETTING_USE_AA_FILTER, 1);
 }
 
 // A new tempo, pitch or rate hands what waits in the time-stretch's input to
@@ -65,24 +104,16 @@ void ensureSetting(int32_t i, int setting, int value) {
 // frames does that here, on the message thread, where the engine may grow,
 // rather than on the audio thread. SoundTouch's output does not depend on
 // how its input is divided among puts.
-void settle(int32_t i) { engines[i].putSamples(pieceOut[i], 0); }
+void settle(int32_t i) { engines[i]->putSamples(pieceOut[i], 0); }
 
 void applyPitch(int32_t i) { setPitch(i, pitchRatio(appliedSemitones[i], appliedCents[i])); }
 
 void configureEngine(int32_t i) {
     const ParamSet& params = liveParams[i];
-    SoundTouch& engine = engines[i];
+    SoundTouch& engine = *engines[i];
     observe(i, EngineOp::SampleRate, sampleRate);
     engine.setSampleRate(static_cast<uint32_t>(sampleRate));
-    ensureSetting(i, SETTING_SEQUENCE_MS, kSequenceMs);
-    ensureSetting(i, SETTING_SEEKWINDOW_MS, kSeekWindowMs);
-    ensureSetting(i, SETTING_OVERLAP_MS, kOverlapMs);
-    observe(i, EngineOp::Channels, kStereo);
-    engine.setChannels(kStereo);
-    ensureSetting(i, SETTING_USE_QUICKSEEK, 0);
-    // The length first: switching the filter pads the transposer with silence sized from it.
-    ensureSetting(i, SETTING_AA_FILTER_LENGTH, kAaFilterLength);
-    ensureSetting(i, SETTING_USE_AA_FILTER, 1);
+    setFixedSettings(engine, i);
     appliedSemitones[i] = signedSemitones(params.semitones);
     appliedCents[i] = signedCents(params.cents);
     applyPitch(i);
@@ -160,7 +191,7 @@ void applyParams(int32_t assignment, int32_t which) {
 void clearAndConfigureEngine(int32_t assignment) {
     EngineLock lock;
     observe(assignment, EngineOp::Clear);
-    engines[assignment].clear();
+    engines[assignment]->clear();
     configureEngine(assignment);
 }
 
@@ -168,18 +199,18 @@ void clearAndConfigureEngine(int32_t assignment) {
 void flushEngine(int32_t assignment) {
     EngineLock lock;
     observe(assignment, EngineOp::Flush);
-    engines[assignment].flush();
+    engines[assignment]->flush();
 }
 
 namespace {
 
-// Hands what the engine has ready to `sink`, at most `room` frames.
-int32_t drainEngine(int32_t i, int32_t room, EngineSink sink, void* context) {
-    float* out = pieceOut[i];
+// Hands what the engine has ready to `sink` through `out` (a piece's room),
+// at most `room` frames.
+int32_t drainEngine(SoundTouch& engine, float* out, int32_t room, EngineSink sink, void* context) {
     int32_t taken = 0;
     while (taken < room) {
         const int32_t wanted = room - taken < kPieceFrames ? room - taken : kPieceFrames;
-        const int32_t got = static_cast<int32_t>(engines[i].receiveSamples(out, static_cast<uint32_t>(wanted)));
+        const int32_t got = static_cast<int32_t>(engine.receiveSamples(out, static_cast<uint32_t>(wanted)));
         if (got > 0) sink(context, out, got);
         taken += got;
         if (got < wanted) break;
@@ -216,8 +247,9 @@ float silence[kPieceFrames * 2 * 2];
 // The quick seek finds other overlaps, but every amount the buffers hold is
 // the same, and it costs a tenth; the configuration after sizing turns it off.
 void setCorner(SoundTouch& engine, const SizingCorner& c) {
-    engine.setSetting(SETTING_USE_QUICKSEEK, 1);
     engine.setSampleRate(static_cast<uint32_t>(kHighestSampleRate));
+    setFixedSettings(engine, -1);
+    engine.setSetting(SETTING_USE_QUICKSEEK, 1);
     engine.setPitch(pitchRatio(c.semitones, c.cents));
     engine.setTempoChange(percentChange(c.tempo));
     engine.setRateChange(percentChange(c.speed));
@@ -253,16 +285,15 @@ void fillStretchInput(SoundTouch& engine) {
 // where the rate transposer comes after the time-stretch (pitch up) and takes
 // its sequences whole; before it, the transposer's own buffers take a fixed
 // share of each piece.
-void playCorner(int32_t i, const SizingCorner& c) {
-    SoundTouch& engine = engines[i];
+void playCorner(SoundTouch& engine, const SizingCorner& c) {
     setCorner(engine, c);
     for (int32_t k = 0; k < kSizingPieces; ++k) {
         engine.putSamples(silence, static_cast<uint32_t>(kPieceFrames));
-        drainEngine(i, kWorkFrames, discard, nullptr);
+        drainEngine(engine, sizingOut, kWorkFrames, discard, nullptr);
     }
     if (c.semitones > 0) {
         engine.putSamples(silence, static_cast<uint32_t>(2 * kPieceFrames));
-        drainEngine(i, kWorkFrames, discard, nullptr);
+        drainEngine(engine, sizingOut, kWorkFrames, discard, nullptr);
     }
     engine.clear();
 }
@@ -277,41 +308,60 @@ void fillWaitingOutput(SoundTouch& engine) {
     engine.clear();
 }
 
+// The engine's buffers grown; its calls here are not observed: they leave no
+// setting or content behind, and the configuration that follows sets them all.
+// The time-stretch's input first: its largest buffer, grown before the
+// others, lies apart from them. Grown last, after the corners, it cost a
+// single engine 3 % at speed 200 against raw SoundTouch, by placement alone
+// (the output was the same to the bit).
+void sizeEngineBuffers(SoundTouch& engine) {
+    fillStretchInput(engine);
+    for (const SizingCorner& c : kSizingCorners) playCorner(engine, c);
+    fillWaitingOutput(engine);
+    engine.setSetting(SETTING_USE_QUICKSEEK, 0);
+}
+
+// Host message thread, no lock: the spare is out of every other thread's reach.
+void sizeSpareEngine() {
+    if (isSized(spareEngine)) return;
+    sizeEngineBuffers(*spareEngine);
+    storeSized[spareEngine - engineStore] = true;
+}
+
 }  // namespace
 
 // Host audio thread, under engineMutex.
 int32_t engineProcessPieces(int32_t assignment, const float* samples, int32_t frames, int32_t room, EngineSink sink,
                             void* context) {
+    SoundTouch& engine = *engines[assignment];
     int32_t handed = 0;
     for (int32_t done = 0; done < frames; done += kPieceFrames) {
         const int32_t piece = frames - done < kPieceFrames ? frames - done : kPieceFrames;
-        engines[assignment].putSamples(samples + 2 * done, static_cast<uint32_t>(piece));
-        handed += drainEngine(assignment, room - handed, sink, context);
+        engine.putSamples(samples + 2 * done, static_cast<uint32_t>(piece));
+        handed += drainEngine(engine, pieceOut[assignment], room - handed, sink, context);
     }
-    if (frames == 0) handed = drainEngine(assignment, room, sink, context);
+    if (frames == 0) handed = drainEngine(engine, pieceOut[assignment], room, sink, context);
     return handed;
 }
 
-// Host message thread. The engine's calls here are not observed: they leave
-// no setting or content behind; the configuration that follows sets them all.
-void sizeEngineBuffers(int32_t assignment) {
-    if (engineSized[assignment]) return;
-    // The time-stretch's input first: its largest buffer, grown before the
-    // others, lies apart from them. Grown last, after the corners, it cost a
-    // single engine 3 % at speed 200 against raw SoundTouch, by placement
-    // alone (the output was the same to the bit).
-    {
+// Host message thread.
+void prepareEngine(int32_t assignment) {
+    if (!isSized(engines[assignment])) {
+        sizeSpareEngine();
         EngineLock lock;
-        fillStretchInput(engines[assignment]);
+        std::swap(engines[assignment], spareEngine);
     }
-    for (const SizingCorner& c : kSizingCorners) {
-        EngineLock lock;
-        playCorner(assignment, c);
-    }
-    {
-        EngineLock lock;
-        fillWaitingOutput(engines[assignment]);
-        engines[assignment].setSetting(SETTING_USE_QUICKSEEK, 0);
-    }
-    engineSized[assignment] = true;
+    applyParams(assignment, -1);
 }
+
+#ifdef CLWM_TEST_HOOKS
+void remakeEngines() {
+    for (int32_t k = 0; k <= kAssignmentCount; ++k) {
+        engineStore[k].~SoundTouch();
+        new (&engineStore[k]) SoundTouch();
+        storeSized[k] = false;
+    }
+    for (int32_t i = 0; i < kAssignmentCount; ++i) engines[i] = &engineStore[i];
+    spareEngine = &engineStore[kAssignmentCount];
+}
+#endif

@@ -8,9 +8,10 @@
 
 #include "params/paramset.h"
 
-// Engine i serves assignment i. Constructed when the module is loaded,
-// destroyed when it is unloaded.
-extern soundtouch::SoundTouch engines[kAssignmentCount];
+// Engine i serves assignment i. The engines (one more than the assignments:
+// the spare, see prepareEngine) are constructed when the module is loaded and
+// destroyed when it is unloaded; the table changes only under both locks.
+extern soundtouch::SoundTouch* engines[kAssignmentCount];
 
 // engineMutex ("MYMUTEX", shared by every instance under one logon)
 // serialises engine changes with the audio path. Engine changes take
@@ -72,12 +73,17 @@ using EngineSink = void (*)(void* context, const float* samples, int32_t frames)
 int32_t engineProcessPieces(int32_t assignment, const float* samples, int32_t frames, int32_t room, EngineSink sink,
                             void* context);
 
-// Host message thread, message 8 (before the slot's configuration): the
-// engine's buffers grown once, for life, to what the audio path's pieces can
-// need at any setting and rate, in holds of both locks that each stay well
-// within a buffer's real-time budget; the engine is then cleared. Capacity
+// Host message thread: the one way an assignment's engine is readied to
+// play, for every path that puts a slot in use or restores it (messages 8 and
+// 10, the repair of message 6). The engine gets buffers grown, for life, to
+// what the audio path's pieces can need at any setting and rate, then its
+// configuration in full (applyParams(i, -1)). The growing is done on the
+// spare engine, which no audio call can reach, with no lock held; the sized
+// spare then takes the assignment's place in `engines` under both locks, and
+// the engine it replaces becomes the spare, grown when next needed. So the
+// audio thread waits no longer for this than for a setting change. Capacity
 // survives clear(), and a cleared, reconfigured engine plays as a fresh one.
-void sizeEngineBuffers(int32_t assignment);
+void prepareEngine(int32_t assignment);
 
 #ifdef CLWM_TEST_HOOKS
 // Test hooks, in the white-box build only: the shipped DLL carries none.
@@ -86,6 +92,9 @@ extern EngineCallObserver engineCallObserver;  // null unless a test records
 // counted under the mutex: each one is a round trip to the Wine server.
 extern uint32_t engineMutexHolds;
 inline void countEngineMutexHold() { ++engineMutexHolds; }
+// Every engine and the spare made anew, as when the module is loaded, their
+// buffers ungrown. Only while no other thread uses them.
+void remakeEngines();
 #else
 inline void countEngineMutexHold() {}
 #endif

@@ -55,13 +55,9 @@ void restorePanelPlace(const PanelWords& saved) {
 
 void restoreRecord(const SettingsRecord& r) {
     const int32_t i = r.assignment;
-    routeId[i] = r.routeId;
-    hostTag[i] = r.hostTag;
     storedParams[i] = r.params;
     liveParams[i] = r.params;
-    applyParams(i, -1);
-    inUse[i] = 1;
-    ++usedCount;
+    takeSlot(i, r.routeId, r.hostTag);
     restorePanelPlace(r.panel);
     trackLinkOn = r.panel.trackLinkOn;
     if (r.panel.open) openPanel(i, nullptr);
@@ -76,13 +72,14 @@ bool restoreAllAssignments(const uint8_t* block) {
 }
 
 // inUse and usedCount stay as they are: the host decides which slots exist.
+// The engine is readied as for a slot taken, since the host plays it next.
 bool restoreOneAssignment(int32_t i, const uint8_t* block) {
     OneAssignment settings;
     if (!readOneAssignment(block, settings)) return false;
     hostTag[i] = settings.hostTag;
     storedParams[i] = settings.params;
     liveParams[i] = settings.params;
-    applyParams(i, -1);
+    prepareEngine(i);
     return true;
 }
 

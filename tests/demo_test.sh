@@ -15,6 +15,13 @@ check "its table names each column once" \
   grep -qE '^setting +in s +out s +ratio asked +ratio meas\. +shift asked +shift meas\.$' "$work/log"
 check "and fills every figure of every setting" \
   test "$(grep -cE '^(tempo|semitones|speed) [-+0-9]+( +-?[0-9]+\.[0-9]+){6}$' "$work/log")" = 5
+# What a listener would measure is what was asked, within the README's tolerances.
+within_tolerances() {
+  awk '/^(tempo|semitones|speed) [-+0-9]+ / { n++
+    if ($6 - $5 > 0.005 || $5 - $6 > 0.005 || $8 - $7 > 0.1 || $7 - $8 > 0.1) { print "off:", $0; bad = 1 } }
+    END { exit bad || n != 5 }' "$work/log"
+}
+check "each measured ratio within 0.005 of the one asked, each shift within 0.1 semitone" within_tolerances
 for name in input tempo_75 tempo_150 semitones_-5 semitones_+7 speed_125; do
   check "$name.wav has its spectrogram" test -s "$work/demo/$name.png"
 done

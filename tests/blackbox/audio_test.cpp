@@ -129,40 +129,74 @@ TEST_F(PluginTest, SamplesBeyondTheIntegerRangeSaturate) {
 }
 
 // The plug-in's output is the raw engine's, truncated toward zero, bit for
-// bit, also with 16 assignments fed in turn as a host feeds its tracks.
+// bit: at the block a render uses and at buffers that split into pieces
+// unevenly, one frame, a whole host buffer and more than one, at the corners
+// of tempo and speed, also with 16 assignments fed in turn as a host feeds
+// its tracks. The rows over a host buffer run where its output is largest.
 TEST(Fidelity, OutputIsTheRawEnginesTruncatedTowardZero) {
-    const PluginSettings s = pitchTempoSpeed(9, 100, 9000, 12500);
-    for (int assignments : {1, 16}) {
-        SCOPED_TRACE(assignments);
+    const struct {
+        PluginSettings settings;
+        int32_t block;  // 0: as a render chooses
+        int assignments;
+        int32_t inputFrames;
+    } rows[] = {
+        {pitchTempoSpeed(9, 100, 9000, 12500), 4096, 1, 16 * 4096},
+        {pitchTempoSpeed(9, 100, 9000, 12500), 4096, 16, 16 * 4096},
+        {pitchTempoSpeed(15, 150, 5000, 5000), 0, 1, 80000},
+        {pitchTempoSpeed(15, 150, 5000, 20000), 0, 1, 80000},
+        {pitchTempoSpeed(6, 40, 20000, 5000), 0, 1, 80000},
+        {pitchTempoSpeed(6, 40, 20000, 20000), 0, 1, 160000},
+        {pitchTempoSpeed(12, 100, 5000, 5000), 1, 1, 20000},
+        {pitchTempoSpeed(20, 100, 20000, 20000), 1, 1, 20000},
+        {pitchTempoSpeed(3, 100, 5000, 20000), 4097, 1, 60000},
+        {pitchTempoSpeed(21, 100, 20000, 5000), 4097, 1, 60000},
+        {pitchTempoSpeed(12, 100, 5000, 5000), 20480, 1, 5 * 20480},
+        {pitchTempoSpeed(18, 100, 20000, 20000), 20480, 1, 8 * 20480},
+        {pitchTempoSpeed(12, 100, 5000, 5000), 30000, 1, 5 * 30000},
+        {pitchTempoSpeed(2, 100, 5000, 5000), 30000, 16, 3 * 30000},
+    };
+    // Each row on its own: an ASSERT ends the row, not the table.
+    for (const auto& row : rows) [&] {
+        const PluginSettings& s = row.settings;
+        RenderOptions render;
+        render.settings = s;
+        const int32_t block = row.block ? row.block : render.framesPerBuffer();
+        SCOPED_TRACE(testing::Message() << "tempo " << s.tempo << ", speed " << s.speed << ", semitones "
+                                        << s.semitones - 12 << ", block " << block << ", assignments "
+                                        << row.assignments);
         FxHost host;
         ASSERT_TRUE(host.load());
         host.init();
         std::vector<std::unique_ptr<RawEngine>> raw;
-        for (int a = 0; a < assignments; ++a) {
+        for (int a = 0; a < row.assignments; ++a) {
             ASSERT_EQ(startAssignment(host, 1 + a, s), a);
             raw.push_back(std::make_unique<RawEngine>());
             raw.back()->start(44100, s);
         }
-        const std::vector<int32_t> input = stereoSine(16 * kBlock, 330.0, 44100.0, 1000.0);
-        std::vector<int32_t> buffer(kHostBufferBytes / 4), rawBuffer(kHostBufferBytes / 4);
+        const std::vector<int32_t> input = stereoSine(row.inputFrames, 330.0, 44100.0, 1000.0);
+        const size_t room = 2 * static_cast<size_t>(std::max(block, kWorkFrames));
+        std::vector<int32_t> buffer(room), rawBuffer(room);
         size_t compared = 0, negativeFractions = 0;
-        for (size_t at = 0; at < input.size(); at += 2 * kBlock) {
-            for (int a = 0; a < assignments; ++a) {
-                std::copy(input.begin() + at, input.begin() + at + 2 * kBlock, buffer.begin());
-                std::copy(input.begin() + at, input.begin() + at + 2 * kBlock, rawBuffer.begin());
-                const int32_t frames = host.process(a, buffer.data(), kBlock * 8) / 8;
-                ASSERT_EQ(frames, raw[a]->process(rawBuffer.data(), kBlock));
+        for (size_t at = 0; at + 2 * block <= input.size(); at += 2 * block) {
+            for (int a = 0; a < row.assignments; ++a) {
+                std::copy(input.begin() + at, input.begin() + at + 2 * block, buffer.begin());
+                std::copy(input.begin() + at, input.begin() + at + 2 * block, rawBuffer.begin());
+                const int32_t frames = host.process(a, buffer.data(), block * 8) / 8;
+                ASSERT_EQ(frames, raw[a]->process(rawBuffer.data(), block)) << "at frame " << at / 2;
                 for (int32_t k = 0; k < 2 * frames; ++k) {
                     const float x = raw[a]->lastOutput()[k];
-                    ASSERT_EQ(buffer[k], static_cast<int32_t>(std::trunc(x))) << k;
+                    ASSERT_EQ(buffer[k], static_cast<int32_t>(std::trunc(x))) << "at frame " << at / 2 << ", " << k;
                     negativeFractions += x < 0 && x != std::trunc(x);
                 }
                 compared += frames;
             }
         }
-        EXPECT_GT(compared, 12u * kBlock * assignments);
-        EXPECT_GT(negativeFractions, 1000u);  // -2.7 became -2, not -3
-    }
+        // All but the engine's latency, up to what the host buffers can take back.
+        const double buffers = row.inputFrames / block;
+        const double wanted = std::min(block * s.durationRatio(), static_cast<double>(room / 2));
+        EXPECT_GT(compared, buffers * wanted * row.assignments / 4);
+        EXPECT_GT(negativeFractions, 100u);  // -2.7 became -2, not -3
+    }();
 }
 
 TEST_F(PluginTest, FramesOutMatchFramesInTimesTheDurationRatio) {

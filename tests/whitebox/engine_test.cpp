@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/samples.h"
+#include "presets/settingsblock.h"
 #include "whitebox/whitebox.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(ModuleTest, FullConfigurationPutsThePluginSettingsInForceSilently) {
     liveParams[3] = paramSet(0, 19, 125, 7500, 12500);
     host->clearRecords();
     applyParams(3, -1);
-    soundtouch::SoundTouch& engine = engines[3];
+    soundtouch::SoundTouch& engine = *engines[3];
     EXPECT_EQ(engine.getSetting(SETTING_SEQUENCE_MS), 82);
     EXPECT_EQ(engine.getSetting(SETTING_SEEKWINDOW_MS), 14);
     EXPECT_EQ(engine.getSetting(SETTING_OVERLAP_MS), 12);
@@ -143,7 +144,7 @@ TEST_F(ModuleTest, FullConfigurationOfAPlayingEngineLosesNoSamples) {
 
     // Rewriting the anti-alias switch, as a configuration that always set it would, drops samples.
     const std::vector<int32_t> switched = playThrough(
-        *host, 2, 24, [](int32_t i) { engines[i].setSetting(SETTING_USE_AA_FILTER, 1); });
+        *host, 2, 24, [](int32_t i) { engines[i]->setSetting(SETTING_USE_AA_FILTER, 1); });
     EXPECT_FALSE(switched == steady);
 }
 
@@ -269,10 +270,9 @@ void operator delete(void* p, size_t) noexcept { uncounted(p); }
 void operator delete[](void* p, size_t) noexcept { uncounted(p); }
 
 namespace {
-// The buffers the host contract allows at these settings: frames x ratio <= 20480.
+// The buffers the host contract allows at these settings: frames x ratio <= kWorkFrames.
 int32_t allowedFrames(const ParamSet& p, int32_t wanted) {
-    const double ratio = 1e8 / (static_cast<double>(p.tempo) * p.speed);
-    return std::max<int32_t>(1, std::min<int32_t>(wanted, static_cast<int32_t>(20480 / ratio)));
+    return framesFittingWork(1e8 / (static_cast<double>(p.tempo) * p.speed), wanted);
 }
 
 struct Allocations {
@@ -357,6 +357,8 @@ TEST_F(ModuleTest, AudioPathCallsNoAllocatorAfterAnAssignmentIsMade) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        host.reset();
+        remakeEngines();
         host = std::make_unique<FxHost>(hostOptions());
         host->attach(FxInit, FxMainHandler, FxProcessBuffer, FxChangePosition);
         host->init();
@@ -367,5 +369,85 @@ TEST_F(ModuleTest, AudioPathCallsNoAllocatorAfterAnAssignmentIsMade) {
         row.play(*host, seen);
         EXPECT_EQ(seen.calls, 0) << "first in buffer " << seen.firstBuffer << " of " << seen.buffers << ", "
                                  << seen.bytes << " bytes";
+    }
+}
+
+namespace {
+const ParamSet kRestored = paramSet(0, 20, 150, 6000, 18000);
+
+// Message 10 with `block` at dataPtr.
+void restore(FxHost& host, int32_t argA, std::vector<uint8_t>& block) {
+    host.block().dataPtr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block.data()));
+    host.send(kMsgRestoreSettings, argA);
+    ASSERT_EQ(host.block().argC, 0);
+}
+
+void restoreAll(FxHost& host, int32_t slots) {
+    AllAssignments settings = {};
+    for (int32_t i = 0; i < slots; ++i) settings.records[settings.count++] = {i, 200u + i, 3, kRestored, {}};
+    std::vector<uint8_t> block(kAllAssignmentsMaxBytes);
+    writeAllAssignments(settings, block.data());
+    restore(host, -1, block);
+}
+
+void restoreOne(FxHost& host) {
+    std::vector<uint8_t> block(kOneAssignmentBytes);
+    writeOneAssignment({200u, 3, kRestored}, block.data());
+    restore(host, 0, block);
+}
+
+// Buffers of several sizes and settings, at both ends of the usual rates.
+void playAround(FxHost& host, Allocations& seen) {
+    const int32_t sizes[] = {1, 512, 4096, 4097, 20480};
+    for (int32_t rate : {44100, 192000}) {
+        host.send(kMsgSampleRate, rate);
+        for (const ParamSet& p : {kRestored, kEndsOfEveryParameter[1], kEndsOfEveryParameter[4]}) {
+            setLiveParams(host, 0, p);
+            for (int32_t frames : sizes) processCounted(host, 0, allowedFrames(p, frames), seen);
+        }
+    }
+}
+}  // namespace
+
+// Every way a host brings an assignment to play, with no message 8 among
+// most of them: a saved project opened, the repair of a slot the host
+// thought taken; and a rate changed after each.
+TEST_F(ModuleTest, EveryHostFlowToPlayingCallsNoAllocator) {
+    const struct {
+        const char* what;
+        void (*make)(FxHost& host);
+    } flows[] = {
+        {"message 8", [](FxHost& host) { host.send(kMsgAssign, 3, 200); }},
+        {"message 10, all assignments", [](FxHost& host) { restoreAll(host, 1); }},
+        {"message 10, one assignment", [](FxHost& host) { restoreOne(host); }},
+        {"the repair (message 6 on a free slot)", [](FxHost& host) { host.send(kMsgOpenPanel, 0, 200, 0, 3); }},
+        {"message 10 over a project already playing",
+         [](FxHost& host) {
+             host.send(kMsgAssign, 3, 200);
+             host.send(kMsgStartProcessing, 0);
+             Allocations before;
+             for (int k = 0; k < 4; ++k) processCounted(host, 0, 4096, before);
+             restoreAll(host, 4);
+         }},
+    };
+    for (const auto& flow : flows) {
+        for (int32_t rateAfter : {0, 96000, 8000}) {
+            SCOPED_TRACE(testing::Message() << flow.what << (rateAfter ? ", then message 13 to " : "")
+                                            << (rateAfter ? std::to_string(rateAfter) : std::string()));
+            host.reset();
+            remakeEngines();
+            host = std::make_unique<FxHost>(hostOptions());
+            host->attach(FxInit, FxMainHandler, FxProcessBuffer, FxChangePosition);
+            host->init();
+            host->block().runMode = 1;
+            flow.make(*host);
+            if (rateAfter) host->send(kMsgSampleRate, rateAfter);
+            host->send(kMsgStartProcessing, 0);
+            Allocations seen;
+            playAround(*host, seen);
+            EXPECT_EQ(seen.calls, 0) << "first in buffer " << seen.firstBuffer << " of " << seen.buffers << ", "
+                                     << seen.bytes << " bytes";
+            host->send(kMsgClosePanel);
+        }
     }
 }

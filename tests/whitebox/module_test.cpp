@@ -19,7 +19,7 @@ TEST_F(ModuleTest, InitLeavesEverySlotFreeWithDefaultsAndEveryEngineConfigured) 
         EXPECT_TRUE(liveParams[i] == paramSet(0, 12, 100, 10000, 10000));
         EXPECT_TRUE(storedParams[i] == liveParams[i]);
         // Every engine that FxProcessBuffer can reach has its rate and channels.
-        EXPECT_EQ(engines[i].getSetting(SETTING_SEQUENCE_MS), kSequenceMs);
+        EXPECT_EQ(engines[i]->getSetting(SETTING_SEQUENCE_MS), kSequenceMs);
     }
     EXPECT_EQ(countCalls(EngineOp::SampleRate), kAssignmentCount);
     EXPECT_EQ(sampleRate, 44100);
