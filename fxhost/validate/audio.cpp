@@ -329,13 +329,18 @@ const PluginSettings kCorners[] = {
 };
 
 // Every parameter at its ends, in buffers of 4096 and the most frames the rule allows.
-void playCorners(FxHost& host, CallSplit& split) {
+// How a case puts assignment 0 at a setting.
+using Setter = void (*)(FxHost& host, const PluginSettings& s);
+void setLiveOfFirst(FxHost& host, const PluginSettings& s) { setLive(host, 0, s); }
+
+void playCornersSetBy(FxHost& host, CallSplit& split, Setter set) {
     for (const PluginSettings& s : kCorners) {
-        setLive(host, 0, s);
+        set(host, s);
         feed(host, split, 0, framesFor(s, 4096), 12);
         feed(host, split, 0, framesFor(s, kWorkFrames), 6);
     }
 }
+void playCorners(FxHost& host, CallSplit& split) { playCornersSetBy(host, split, setLiveOfFirst); }
 
 const AllocationRun kAllocationRuns[] = {
     {"the first 8 buffers of 4096 frames", 44100, 1, [](FxHost& host, CallSplit& split) { feed(host, split, 0, 4096, 8); }},
@@ -384,20 +389,26 @@ SavedProject saveProject(const ValidateOptions& options) {
 // The ways a host brings an assignment to play besides message 8, each
 // with no message 8 before the buffers: a project opened (message 10, both
 // forms), and the repair of a slot the host believes in use (message 6 on
-// a free slot, whose warning the host answers).
+// a free slot, whose warning the host answers). The one-assignment form
+// leaves the slot free, where automation does not reach: its settings
+// change as they began, by message 10.
 struct Flow {
     const char* what;
     void (*start)(FxHost& host, const SavedProject& saved);
+    Setter set;
+    const char* setBy;
 };
+void restoreFirst(FxHost& host, const PluginSettings& s) { restoreSettings(host, 0, oneAssignmentBlock(1, kStripTag, s)); }
 const Flow kFlows[] = {
     {"from a restored project (message 10, all assignments)",
-     [](FxHost& host, const SavedProject& saved) { restoreSettings(host, -1, saved.all); }},
+     [](FxHost& host, const SavedProject& saved) { restoreSettings(host, -1, saved.all); }, setLiveOfFirst, "message 104"},
     {"from a restored assignment (message 10, one assignment)",
-     [](FxHost& host, const SavedProject& saved) { restoreSettings(host, 0, saved.one); }},
+     [](FxHost& host, const SavedProject& saved) { restoreSettings(host, 0, saved.one); }, restoreFirst, "message 10"},
     {"from the repair (message 6 on a free slot)",
      [](FxHost& host, const SavedProject&) {
          host.send(kMsgOpenPanel, 0, 1, static_cast<int32_t>(reinterpret_cast<uintptr_t>(host.window())), kStripTag);
-     }},
+     },
+     setLiveOfFirst, "message 104"},
 };
 
 // `what` follows "allocations in FxProcessBuffer" in the case's name.
@@ -428,18 +439,19 @@ void allocationCases(const ValidateOptions& options, Report& report) {
     if (saved.all.empty() || saved.one.empty())
         report.figure("the plug-in saved no project with message 11: the restored flows restore nothing");
     // The first buffers at the restored settings, and every parameter at its ends at the highest rate.
-    const AllocationRun& first = kAllocationRuns[0];
-    const AllocationRun& corners = kAllocationRuns[3];
     for (const Flow& flow : kFlows)
-        for (const AllocationRun* run : {&first, &corners}) {
-            const std::string what = std::string(" ") + flow.what + ", " + run->what;
+        for (int32_t rate : {44100, 192000}) {
+            const std::string what = std::string(" ") + flow.what + ", " +
+                                     (rate == 44100 ? kAllocationRuns[0].what
+                                                    : std::string("every parameter at its ends (") + flow.setBy + ") at 192000 Hz");
             setCurrentCase("allocations in FxProcessBuffer" + what);
-            Plugin p(options, run->rate, true, false);
+            Plugin p(options, rate, true, false);
             if (!p.ok) continue;
             flow.start(p.host, saved);
             p.host.send(kMsgStartProcessing, 0);
             CallSplit split;
-            run->play(p.host, split);
+            if (rate == 44100) kAllocationRuns[0].play(p.host, split);
+            else playCornersSetBy(p.host, split, flow.set);
             judgeAllocations(options, report, what, split);
         }
 }
