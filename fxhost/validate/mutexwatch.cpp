@@ -38,7 +38,7 @@ struct Held {
 };
 
 struct ThreadState {
-    DWORD thread = 0;
+    volatile LONG thread = 0;  // its id; claimed with an interlocked exchange
     MutexTimes totals;
     Held held[8];
     const char* activity = "";
@@ -47,32 +47,61 @@ struct ThreadState {
     const char* longestIn = "";
 };
 
-// One record per thread that touches a watched mutex, from a fixed pool:
-// the watch allocates nothing that a leak count could see.
+// One record per live thread that touches a watched mutex, from a fixed
+// pool: the watch allocates nothing that a leak count could see. A thread
+// that has ended leaves its record to the next that needs one.
 constexpr LONG kThreads = 64;
 ThreadState threadPool[kThreads];
 volatile LONG threadsUsed = 0;
 DWORD stateSlot = TLS_OUT_OF_INDEXES;
 volatile LONG acquisitionsSeen = 0;
 
-// What a thread beyond the pool's kThreads holds in its slot: counted once
-// as uncounted, so that the report can say its figures are missing.
+// What a thread that found every record taken by a live thread holds in its
+// slot: counted once, so that the report can say its figures are missing.
 ThreadState unrecorded;
 volatile LONG threadsUnrecorded = 0;
+
+// A thread id that names no thread any more, or a thread that has ended.
+// An id given again to a new thread names a live one: its record stays.
+bool hasEnded(DWORD id) {
+    HANDLE h = OpenThread(SYNCHRONIZE, FALSE, id);
+    if (!h) return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+    CloseHandle(h);
+    return ended;
+}
+
+ThreadState* reclaimed() {
+    const LONG self = static_cast<LONG>(GetCurrentThreadId());
+    for (ThreadState& s : threadPool) {
+        const LONG id = s.thread;
+        if (!id || !hasEnded(static_cast<DWORD>(id)) || InterlockedCompareExchange(&s.thread, self, id) != id) continue;
+        s.totals = MutexTimes();
+        for (Held& held : s.held) held.depth = 0;
+        s.activity = "";
+        s.waiting = 0;
+        s.longestMs = 0;
+        s.longestIn = "";
+        return &s;
+    }
+    return nullptr;
+}
 
 ThreadState* state() {
     if (stateSlot == TLS_OUT_OF_INDEXES) return nullptr;
     auto* s = static_cast<ThreadState*>(TlsGetValue(stateSlot));
     if (s) return s == &unrecorded ? nullptr : s;
     const LONG k = InterlockedIncrement(&threadsUsed) - 1;
-    if (k >= kThreads) {
+    if (k < kThreads) {
+        s = &threadPool[k];
+        s->thread = static_cast<LONG>(GetCurrentThreadId());
+    } else if (!(s = reclaimed())) {
         InterlockedIncrement(&threadsUnrecorded);
         TlsSetValue(stateSlot, &unrecorded);
         return nullptr;
     }
-    TlsSetValue(stateSlot, &threadPool[k]);
-    threadPool[k].thread = GetCurrentThreadId();
-    return &threadPool[k];
+    TlsSetValue(stateSlot, s);
+    return s;
 }
 
 void acquired(HANDLE h, double waitMs, bool waited) {
@@ -457,11 +486,11 @@ std::string mutexHolders() {
     for (LONG k = 0; k < used; ++k)
         for (const Held& held : threadPool[k].held)
             if (held.depth)
-                text += (text.empty() ? "thread " : ", thread ") + std::to_string(threadPool[k].thread) + ", since " +
+                text += (text.empty() ? "thread " : ", thread ") + std::to_string(static_cast<DWORD>(threadPool[k].thread)) + ", since " +
                         (*held.activity ? held.activity : "a call on a thread of the plug-in's own");
     for (LONG k = 0; k < used; ++k)
         if (threadPool[k].waiting)
-            text += "; thread " + std::to_string(threadPool[k].thread) + " waits for one, in " +
+            text += "; thread " + std::to_string(static_cast<DWORD>(threadPool[k].thread)) + " waits for one, in " +
                     (*threadPool[k].activity ? threadPool[k].activity : "a thread of the plug-in's own");
     return text.empty() ? "nobody" : text;
 }

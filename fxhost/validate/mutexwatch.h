@@ -36,9 +36,10 @@ void markAllocations();
 long mutexAcquisitions();
 
 // Threads are recorded from a fixed pool of recordedThreadsAtMost() (the
-// watch allocates nothing a leak count could see); the waits, holds and
-// allocator calls of the threads that came after it was used up are not
-// counted, and these say how many there were.
+// watch allocates nothing a leak count could see), a thread that has ended
+// leaving its record to the next; the waits, holds and allocator calls of a
+// thread that found every record held by a live one are not counted, and
+// these say how many there were.
 long unrecordedThreads();
 int recordedThreadsAtMost();
 

@@ -43,10 +43,10 @@ void warnOfUncountedThreads(Report& report) {
     const long now = unrecordedThreads();
     if (now == warned) return;
     warned = now;
-    report.figure("WARNING: " + std::to_string(now) + " thread(s) after the first " +
-                  std::to_string(recordedThreadsAtMost()) +
-                  " that touched the plug-in's mutexes or allocator went unrecorded: their waits, holds and allocator "
-                  "calls are counted nowhere, and a case measured on one of them shows none");
+    report.figure("WARNING: " + std::to_string(now) + " thread(s) that touched the plug-in's mutexes or allocator "
+                  "while " + std::to_string(recordedThreadsAtMost()) +
+                  " live threads held every record went unrecorded: their waits, holds and allocator calls are counted "
+                  "nowhere, and a case measured on one of them shows none");
 }
 
 }  // namespace
