@@ -328,11 +328,11 @@ const PluginSettings kCorners[] = {
     {0, 12, 100, 10000, 10000}, {0, 12, 0, 5000, 10000}, {0, 0, 100, 10000, 20000},  {1, 12, 100, 10000, 10000},
 };
 
-// Every parameter at its ends, in buffers of 4096 and the most frames the rule allows.
 // How a case puts assignment 0 at a setting.
 using Setter = void (*)(FxHost& host, const PluginSettings& s);
 void setLiveOfFirst(FxHost& host, const PluginSettings& s) { setLive(host, 0, s); }
 
+// Every parameter at its ends, in buffers of 4096 and the most frames the rule allows.
 void playCornersSetBy(FxHost& host, CallSplit& split, Setter set) {
     for (const PluginSettings& s : kCorners) {
         set(host, s);

@@ -95,11 +95,29 @@ std::vector<double> longestWaits(const Player& player, const std::vector<std::pa
     return longest;
 }
 
+// Of every call that overlapped one of the windows, its wait.
+std::vector<double> waitsDuring(const Player& player, const std::vector<std::pair<double, double>>& windows) {
+    std::vector<double> waits;
+    for (size_t k = 0; k < player.recorded; ++k) {
+        const Call& c = player.calls[k];
+        for (const auto& w : windows)
+            if (c.start <= w.second && c.start + c.callMs / 1000 >= w.first) {
+                waits.push_back(c.waitMs);
+                break;
+            }
+    }
+    return waits;
+}
+
+// Alone, every call of the stretch; otherwise the calls that overlapped a message.
 std::string waitLine(const Player& player, const Phase& phase) {
-    const std::vector<double> waits = waitsIn(player, phase.from, phase.to);
-    char line[256];
-    snprintf(line, sizeof line, "the audio thread's waits for the mutex %s: %zu calls in %.0f ms, 99th percentile %.3f ms, max %.3f",
-             phase.what, waits.size(), (phase.to - phase.from) * 1000, percentile(waits, 99), percentile(waits, 100));
+    const bool alone = phase.sends.empty();
+    const std::vector<double> waits =
+        alone ? waitsIn(player, phase.from, phase.to) : waitsDuring(player, phase.sends);
+    char where[64] = "during the messages", line[256];
+    if (alone) snprintf(where, sizeof where, "in %.0f ms", (phase.to - phase.from) * 1000);
+    snprintf(line, sizeof line, "the audio thread's waits for the mutex %s: %zu calls %s, 99th percentile %.3f ms, max %.3f",
+             phase.what, waits.size(), where, percentile(waits, 99), percentile(waits, 100));
     return line;
 }
 
