@@ -31,6 +31,26 @@ DWORD(WINAPI* editTickCount)() = GetTickCount;
 int32_t clampEdit(int32_t value) { return value < editMin ? editMin : value > editMax ? editMax : value; }
 
 namespace {
+enum class EditHolder { kNone, kCall, kDrag };
+EditHolder editHolder;
+}  // namespace
+
+bool editUnderWay() { return editHolder != EditHolder::kNone; }
+void handEditToDrag() { editHolder = EditHolder::kDrag; }
+void endDragEdit() {
+    if (editHolder != EditHolder::kDrag) return;
+    editHolder = EditHolder::kNone;
+    editField = 0;
+}
+
+namespace {
+
+// The end of an edit held for its call: not one handed to a drag.
+void endCallEdit() {
+    if (editHolder != EditHolder::kCall) return;
+    editHolder = EditHolder::kNone;
+    editField = 0;
+}
 
 // By field number, which is the parameter number; ranges and defaults come
 // from paramRanges.
@@ -55,7 +75,10 @@ int32_t fieldAtMouse() {
     return 0;
 }
 
-void beginEdit(int32_t field) {
+// False, and nothing set, while another edit is under way.
+bool beginEdit(int32_t field) {
+    if (editUnderWay()) return false;
+    editHolder = EditHolder::kCall;
     const ValueField& f = kValueFields[field];
     editField = field;
     editMin = paramRanges[field].lowest;
@@ -66,6 +89,7 @@ void beginEdit(int32_t field) {
     editRect = *f.rect;
     editToken = takePanelToken();
     editValue = paramField(liveParams[editToken.use.index], field);
+    return true;
 }
 
 // The system moves the window until the release; then the panel takes the focus.
@@ -91,10 +115,7 @@ void pressBypass() {
 // re-targeted the panel meanwhile gets neither.
 void stepOrDrag() {
     const bool released = waitForMessage(kClickOrDragMs, WM_LBUTTONUP);
-    if (!panelTokenHolds(editToken)) {
-        editField = 0;
-        return;
-    }
+    if (!panelTokenHolds(editToken)) return;
     const int32_t centre = editRect.top + (editRect.bottom - editRect.top) / 2;
     if (!released) {
         startDrag(centre);  // the button is still held
@@ -102,7 +123,6 @@ void stepOrDrag() {
     }
     editValue = clampEdit(mouseY < centre ? editValue + 1 : editValue - 1);
     commitEdit();
-    editField = 0;
 }
 
 // Every value of the field in columns, the one in force checked, the default in bold.
@@ -154,11 +174,12 @@ void showValueList() {
 }
 
 void pressValueField(int32_t field) {
-    beginEdit(field);
+    if (!beginEdit(field)) return;
     if (mouseX > editRect.left + (editRect.right - editRect.left) / 2)
         stepOrDrag();
     else
         showValueList();
+    endCallEdit();
 }
 
 // One step of 1, or 10 with Shift, whatever the wheel's delta.
@@ -166,7 +187,6 @@ void wheelStep() {
     const int32_t step = (GetAsyncKeyState(VK_SHIFT) & 0x8000) ? 10 : 1;
     editValue = clampEdit(wheelDelta > 0 ? editValue + step : editValue - step);
     commitEdit();
-    editField = 0;
 }
 
 }  // namespace
@@ -205,8 +225,9 @@ void onPanelPress() {
 void onPanelWheel() {
     if (fileDialogShown()) return;
     if (const int32_t field = fieldAtMouse()) {
-        beginEdit(field);
+        if (!beginEdit(field)) return;
         wheelStep();
+        endCallEdit();
         return;
     }
     movePanel();

@@ -29,6 +29,15 @@ constexpr DWORD kClickOrDragMs = 200;
 // The field's range: every value the panel produces passes through it.
 int32_t clampEdit(int32_t value);
 
+// Edits do not nest. One that would begin inside another's wait, value list
+// or notifications (a wheel message sent to the panel meanwhile, a press the
+// host posts in its answer to code 23) is refused and does nothing, so the
+// edit under way keeps its state. A press or wheel turn holds the edit for
+// its call; a drag takes it over and holds it until the drag ends.
+bool editUnderWay();
+void handEditToDrag();  // startDrag
+void endDragEdit();     // every end of a drag, also one the tracking thread ended
+
 // While editToken holds: stores editValue into its assignment's liveParams,
 // applies it to the engine under both locks, notifies 23 after them, reports
 // it and redraws the field if the token still holds. A host that answers

@@ -27,20 +27,48 @@ void releaseDragCursor() {
     SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
 }
 
-// The tracking thread: the step for the cursor's distance from the middle,
-// down below it, up above it; ten times as large with Shift.
-void dragStep() {
+// The drag's state (dragging, dragWindow, dragCentreY) is written by the
+// panel's thread and read by the tracking thread, each under panelLock.
+struct PanelLockHold {
+    PanelLockHold() { EnterCriticalSection(&panelLock); }
+    ~PanelLockHold() { LeaveCriticalSection(&panelLock); }
+    PanelLockHold(const PanelLockHold&) = delete;
+    PanelLockHold& operator=(const PanelLockHold&) = delete;
+};
+
+// The tracking thread, under panelLock: the step for the cursor's distance
+// from the middle, down below it, up above it; ten times as large with Shift.
+// 0 for none. A panel whose thread has ended is destroyed without a message
+// to it: the drag ends here and then, its cursor freed, untold (the panel's
+// thread, if it runs on, finds the window gone and ends the edit).
+int32_t takeDragStep() {
+    if (!dragging) return 0;
     POINT cursor;
-    if (!GetCursorPos(&cursor) || !ScreenToClient(dragWindow, &cursor) || cursor.y == dragCentreY) return;
+    if (!IsWindow(dragWindow)) {
+        InterlockedExchange(&dragging, 0);
+        releaseDragCursor();
+        return 0;
+    }
+    if (!GetCursorPos(&cursor) || !ScreenToClient(dragWindow, &cursor) || cursor.y == dragCentreY) return 0;
     const int32_t distance = cursor.y > dragCentreY ? cursor.y - dragCentreY : dragCentreY - cursor.y;
     int32_t step = distance / 2 * ((GetAsyncKeyState(VK_SHIFT) & 0x8000) ? 10 : 1);
-    if (step == 0 || InterlockedCompareExchange(&dragStepInFlight, 1, 0) != 0) return;
+    if (step == 0 || InterlockedCompareExchange(&dragStepInFlight, 1, 0) != 0) return 0;
     if (cursor.y > dragCentreY) step = -step;
     if (!PostMessageA(dragWindow, kDragStepMessage, static_cast<WPARAM>(step), MAKELPARAM(cursor.x, cursor.y))) {
         InterlockedExchange(&dragStepInFlight, 0);
-        return;
+        return 0;
     }
-    if (step >= -2 && step <= 2) Sleep(kSlowStepPauseMs);
+    return step;
+}
+
+// The tracking thread.
+void dragStep() {
+    int32_t step;
+    {
+        PanelLockHold hold;
+        step = takeDragStep();
+    }
+    if (step != 0 && step >= -2 && step <= 2) Sleep(kSlowStepPauseMs);
 }
 
 // Asleep until a drag starts; during one, a turn every kTrackingTurnMs.
@@ -98,32 +126,45 @@ void startDrag(int32_t centre) {
     ClipCursor(&strip);
     SetCursor(plusMinusCursor);
     ShowCursor(TRUE);
-    dragWindow = panelWindow;
-    dragCentreY = centre;
-    dragStepInFlight = 0;
-    InterlockedExchange(&dragging, 1);
+    handEditToDrag();
+    {
+        PanelLockHold hold;
+        dragWindow = panelWindow;
+        dragCentreY = centre;
+        dragStepInFlight = 0;
+        InterlockedExchange(&dragging, 1);
+    }
     SetEvent(trackingWake);
 }
 
-void endDrag() {
+namespace {
+// The panel's thread: the drag stops; the edit it held ends.
+void stopDrag() {
+    {
+        PanelLockHold hold;
+        InterlockedExchange(&dragging, 0);
+    }
     releaseDragCursor();
-    InterlockedExchange(&dragging, 0);
-    editField = 0;
+}
+}  // namespace
+
+void endDrag() {
+    stopDrag();
+    endDragEdit();
     notifyHost(kNotifyParamChanged);
 }
 
 void resetToDefault() {
-    InterlockedExchange(&dragging, 0);
-    releaseDragCursor();
+    stopDrag();
     editValue = editDefault;
     commitEdit();
+    endDragEdit();
 }
 
+// Also after the tracking thread ended the drag itself: its edit ends here.
 void cancelDrag() {
-    if (!dragging) return;
-    InterlockedExchange(&dragging, 0);
-    releaseDragCursor();
-    editField = 0;
+    if (dragging) stopDrag();
+    endDragEdit();
 }
 
 // A step that arrives after the release, a reset or the panel's time on the

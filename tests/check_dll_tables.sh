@@ -24,7 +24,7 @@ done < <(sed -n 's/^\tDLL Name: //p' <<<"$dump")
 symbols=$(i686-w64-mingw32-nm "$dll.debug")
 if ! grep -q ' _FxInit@4$' <<<"$symbols"; then echo "no symbols in $dll.debug"; fail=1; fi
 # A variable's symbol ends in its name; a function's mangled one carries its arguments after it.
-for hook in engineCallObserver engineMutexHolds editTickCount aboutWindowHandle; do
+for hook in engineCallObserver engineMutexHolds editTickCount aboutWindowHandle remakeEngines; do
   if grep -Eq "(_|[0-9])$hook[A-Za-z0-9_]*\$" <<<"$symbols"; then echo "test hook in the DLL: $hook"; fail=1; fi
 done
 

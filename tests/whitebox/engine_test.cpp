@@ -373,6 +373,9 @@ TEST_F(ModuleTest, AudioPathCallsNoAllocatorAfterAnAssignmentIsMade) {
 }
 
 namespace {
+struct SentMessage {
+    int32_t code, argA;
+};
 const ParamSet kRestored = paramSet(0, 20, 150, 6000, 18000);
 
 // Message 10 with `block` at dataPtr.
@@ -411,7 +414,7 @@ void playAround(FxHost& host, Allocations& seen) {
 
 // Every way a host brings an assignment to play, with no message 8 among
 // most of them: a saved project opened, the repair of a slot the host
-// thought taken; and a rate changed after each.
+// thought taken; and a rate or the host's audio setting changed after each.
 TEST_F(ModuleTest, EveryHostFlowToPlayingCallsNoAllocator) {
     const struct {
         const char* what;
@@ -431,9 +434,12 @@ TEST_F(ModuleTest, EveryHostFlowToPlayingCallsNoAllocator) {
          }},
     };
     for (const auto& flow : flows) {
-        for (int32_t rateAfter : {0, 96000, 8000}) {
-            SCOPED_TRACE(testing::Message() << flow.what << (rateAfter ? ", then message 13 to " : "")
-                                            << (rateAfter ? std::to_string(rateAfter) : std::string()));
+        const SentMessage after[] = {{0, 0}, {kMsgSampleRate, 96000}, {kMsgSampleRate, 8000}, {kMsgAudioSetting, 5}};
+        for (const SentMessage& then : after) {
+            SCOPED_TRACE(testing::Message() << flow.what << (then.code ? ", then message " : "")
+                                            << (then.code ? std::to_string(then.code) + " with " +
+                                                                std::to_string(then.argA)
+                                                          : std::string()));
             host.reset();
             remakeEngines();
             host = std::make_unique<FxHost>(hostOptions());
@@ -441,7 +447,7 @@ TEST_F(ModuleTest, EveryHostFlowToPlayingCallsNoAllocator) {
             host->init();
             host->block().runMode = 1;
             flow.make(*host);
-            if (rateAfter) host->send(kMsgSampleRate, rateAfter);
+            if (then.code) host->send(then.code, then.argA);
             host->send(kMsgStartProcessing, 0);
             Allocations seen;
             playAround(*host, seen);

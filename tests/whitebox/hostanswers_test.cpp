@@ -458,3 +458,108 @@ TEST_F(PanelHostAnswersTest, AutomationStopsWhenCode23FreesTheSlotOrShutsTheModu
         EXPECT_EQ(count(kNotifyParamChanged), 1);
     }
 }
+
+namespace {
+POINT speedUpOnScreen() {
+    POINT p = kSpeedUp;
+    ClientToScreen(panelWindow, &p);
+    return p;
+}
+
+// Message 6 and a held press on Speed's arrows from a thread of its own,
+// which then ends with the drag running: its exit code is `dragging` then.
+DWORD WINAPI dragOnAThreadThenEnd(LPVOID host) {
+    static_cast<FxHost*>(host)->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
+    const POINT p = speedUpOnScreen();
+    SetCursorPos(p.x, p.y);
+    PostMessageA(panelWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kSpeedUp.x, kSpeedUp.y));
+    const DWORD start = GetTickCount();
+    MSG message;
+    while (GetTickCount() - start < kClickOrDragMs + 300) {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        Sleep(5);
+    }
+    return static_cast<DWORD>(dragging);
+}
+}  // namespace
+
+// The thread that opened the panel ends during a drag: the window goes with
+// it, untold, and the drag ends within a turn of the tracking thread with
+// nothing else happening; the next panel edits as usual.
+TEST_F(PanelHostAnswersTest, DragEndsAtOnceWhenTheThreadThatOpenedThePanelEnds) {
+    host->send(kMsgClosePanel);
+    HANDLE thread = CreateThread(nullptr, 0, dragOnAThreadThenEnd, host.get(), 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    DWORD dragged = 0;
+    GetExitCodeThread(thread, &dragged);
+    CloseHandle(thread);
+    ASSERT_EQ(dragged, 1u);
+    Sleep(3 * kTrackingTurnMs);  // no call into the module meanwhile
+    EXPECT_EQ(dragging, 0);
+    EXPECT_TRUE(clipIsFree());
+    host->send(kMsgOpenPanel, 0, routeOfStrip(0), 0);
+    const int32_t before = liveParams[0].speed;
+    wheel(kSpeedUp.x, kSpeedUp.y, 120, false);
+    EXPECT_EQ(liveParams[0].speed, before + 1);  // not refused: the drag's edit has ended
+}
+
+namespace {
+struct NestedPress {
+    static void onNotification(void* self, const Notification& note) {
+        auto* armed = static_cast<bool*>(self);
+        if (note.code != kNotifyParamChanged || !*armed) return;
+        *armed = false;
+        PostMessageA(panelWindow, WM_LBUTTONUP, 0, MAKELPARAM(kSpeedUp.x, kSpeedUp.y));
+        SendMessageA(panelWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(kSpeedUp.x, kSpeedUp.y));
+    }
+};
+
+struct NestedWheel {
+    HWND panel;
+    static DWORD WINAPI run(LPVOID self) {
+        for (int k = 0; k < 2000 && editField == 0; ++k) Sleep(1);
+        const POINT p = speedUpOnScreen();
+        SendMessageA(static_cast<NestedWheel*>(self)->panel, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)),
+                     MAKELPARAM(p.x, p.y));
+        PostMessageA(static_cast<NestedWheel*>(self)->panel, WM_LBUTTONUP, 0, MAKELPARAM(kSpeedUp.x, kSpeedUp.y));
+        letTheClockRun();
+        return 0;
+    }
+};
+}  // namespace
+
+// Edits do not nest, in either order: a wheel turn sent while a press waits
+// for its release, and a press the host sends in its answer to a wheel
+// turn's code 23, are refused; the edit under way commits its own step.
+TEST_F(PanelHostAnswersTest, AnEditInsideAnotherIsRefusedAndTheOuterOneCommits) {
+    {
+        SCOPED_TRACE("a wheel turn down during a click up");
+        editTickCount = heldClock;
+        holdTheClock();
+        NestedWheel nested = {panelWindow};
+        HANDLE thread = CreateThread(nullptr, 0, NestedWheel::run, &nested, 0, nullptr);
+        press(kSpeedUp.x, kSpeedUp.y);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        host->pump(100);
+        editTickCount = GetTickCount;
+        EXPECT_EQ(dragging, 0);
+        EXPECT_EQ(editField, 0);
+        EXPECT_EQ(liveParams[0].speed, kValuesOf0.speed + 1);
+        EXPECT_EQ(storedParams[0].speed, kValuesOf0.speed + 1);
+    }
+    prepare();
+    {
+        SCOPED_TRACE("a click up inside a wheel turn down's code 23");
+        bool armed = true;
+        host->setNotificationHandler(NestedPress::onNotification, &armed);
+        wheel(kSpeedUp.x, kSpeedUp.y, -120, false);
+        host->pump(100);
+        host->setNotificationHandler(HostAnswer::onNotification, &answer);
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(dragging, 0);
+        EXPECT_EQ(editField, 0);
+        EXPECT_EQ(liveParams[0].speed, kValuesOf0.speed - 1);
+        EXPECT_EQ(storedParams[0].speed, kValuesOf0.speed - 1);
+    }
+}
