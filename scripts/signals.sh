@@ -82,9 +82,16 @@ await() {
   children=(${kept[@]+"${kept[@]}"})
 }
 
-# Ends this shell with the status of the signal that came, if one did.
+# Ends this shell with the status of the signal that came, if one did; the
+# command's own first process (./run) ends by SIGINT itself, so that a
+# script that called it stops too.
 end_if_signalled() {
-  [ -z "$signal_caught" ] || exit $((128 + $(kill -l "$signal_caught")))
+  [ -n "$signal_caught" ] || return 0
+  if [ "$signal_caught" = INT ] && [ "${signals_own_command:-0}" = 1 ]; then
+    trap - INT
+    kill -INT $$
+  fi
+  exit $((128 + $(kill -l "$signal_caught")))
 }
 
 run() {
@@ -135,7 +142,7 @@ children_of() {  # children_of PID: the pids whose parent it is
 on_signal() {  # on_signal SIG
   signal_caught=$1
   signals_seen=$((signals_seen + 1))
-  [ ${#children[@]} -gt 0 ] || exit $((128 + $(kill -l "$1")))
+  [ ${#children[@]} -gt 0 ] || end_if_signalled
   local pid targets=()
   for pid in "${children[@]}"; do
     if [ "$pid" = "$wrapper" ]; then targets+=($(children_of "$pid")); else targets+=("$pid"); fi
