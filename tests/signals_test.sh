@@ -188,6 +188,28 @@ check "OUT - without --format: refused" refused "^render: OUT - (standard output
 check "an unknown command says so, status 2" bash -c "'$run' bogus 2>&1 >/dev/null | grep -q '^./run: unknown command bogus'; [ \${PIPESTATUS[0]} = 2 ]"
 check "nothing written in the project's folder" bash -c "! ls '$here' | grep -qE '^(rel|abs-in|preset|shot|saved|settings|played|-o|std)\.'"
 
+# The front's smaller refusals and answers, each before anything runs.
+check "bench --reps 0: refused" refused "^bench: --reps takes a count from 1 (got '0')" bench --reps 0
+check "bench --reps=x: refused" refused "^bench: --reps takes a count from 1 (got 'x')" bench --reps=x
+check "fuzz names a target it does not have" refused "^fuzz: no fuzz target named bogus" fuzz 1 bogus
+(cd "$work/elsewhere" && "$run" presets "$here/build/win32/clwm" 2>"$work/names.err" | head -n 1 >/dev/null)
+check "presets into a pipe closed early: quiet" test ! -s "$work/names.err"
+in_elsewhere presets slow.clw
+check "presets FILE.clw lists that file" grep -q "^slow.clw  semitones 0, cents 0, tempo 75.00, speed 100.00$" "$work/names.out"
+touch "$work/a-file"
+check "--out-dir naming a file: said in one line" refused "^render: --out-dir .*a-file is a file, not a folder" \
+  render ../tone.wav --out-dir "$work/a-file"
+mkdir -p "$work/mixed" && cp "$work/tone.wav" "$work/mixed/a.wav" && sox "$work/tone.wav" -C 128 "$work/mixed/b.mp3"
+check "--bits 24 with an MP3 in the folder: refused before any file is written" \
+  bash -c "(cd '$work/elsewhere' && '$run' render '$work/mixed' --out-dir '$work/mixed-out' --bits 24) 2>&1 |
+    grep -q 'bits is for a WAV, FLAC or AIFF output, not .*b.mp3' && [ \${PIPESTATUS[0]} = 2 ] && [ ! -e '$work/mixed-out' ]"
+# A package made in a clone whose index is stale (its files touched, not changed).
+git clone -q "$here" "$work/clone" 2>/dev/null
+touch "$work/clone"/host/*.cpp
+"$work/clone/scripts/package.sh" --from "$here/build/win32" --to "$work/dist" --no-installer >"$work/package.log" 2>&1
+check "package with a stale index: status 0, both zips" \
+  bash -c "[ $? = 0 ] && ls '$work/dist' | grep -q -- '-src.zip$' && ls '$work/dist' | grep -q -- '-win32.zip$' || cat '$work/package.log'"
+
 # Two commands in a row, each on a display of its own (xvfb-run -a), while
 # the tests' server is warm on theirs: each has the panel on its display.
 on_display() { xvfb-run -a -s "-screen 0 1024x768x24" "$run" "$@" >"$work/display.log" 2>&1; }
