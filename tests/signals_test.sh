@@ -48,7 +48,7 @@ running() {
 # Sets `status`, `took` (from the signal to the end) and `left`: the
 # processes the command had started by then that still run, a moment after.
 signal_row() {
-  local signal=$1 target=$2 moment=$3 polls=0 to begun started
+  local signal=$1 target=$2 moment=$3 polls=0 to begun
   shift 3
   set -m
   "$@" >"$work/row.out" 2>"$work/row.err" &
@@ -88,9 +88,14 @@ startup='pgrep -g $group -f "cmd.exe|reg.exe|wineboot" >/dev/null'
 # After a SIGKILL: a second render to the same OUT, and nothing replaces it later.
 second_render_stays() {
   "$run" render "$work/tone.wav" "$1" --tempo 80 >/dev/null 2>&1 || return 1
-  local sum
+  local sum polls
   sum=$(md5sum <"$1")
-  sleep 3
+  # Until whatever the first command had started has ended (30 s at most).
+  for ((polls = 0; polls < 300; polls++)); do
+    [ -n "$(running $started)" ] || break
+    sleep 0.1
+  done
+  sleep 1
   [ "$(md5sum <"$1")" = "$sum" ] && near "$(soxi -D "$1")" 3.75 0.001
 }
 
@@ -162,7 +167,7 @@ in_elsewhere render ../tone.wav preset.wav --preset slow.clw
 check "a relative --preset" lasts preset.wav 4
 in_elsewhere panel --tempo 150 --screenshot shot.png --save-settings saved.blk
 check "panel --screenshot and --save-settings relative" \
-  bash -c "test -s '$work/elsewhere/shot.png' -a -s '$work/elsewhere/saved.blk' || sed 's/^/  /' '$work/names.err'"
+  bash -c "test -s '$work/elsewhere/shot.png' -a -s '$work/elsewhere/saved.blk' || { sed 's/^/  /' '$work/names.err'; false; }"
 in_elsewhere render ../tone.wav settings.wav --settings=saved.blk
 check "a relative --settings=FILE" lasts settings.wav 2
 in_elsewhere play ../tone.wav --out=played.wav --speed=125
@@ -208,7 +213,8 @@ git clone -q "$here" "$work/clone" 2>/dev/null
 touch "$work/clone"/host/*.cpp
 "$work/clone/scripts/package.sh" --from "$here/build/win32" --to "$work/dist" --no-installer >"$work/package.log" 2>&1
 check "package with a stale index: status 0, both zips" \
-  bash -c "[ $? = 0 ] && ls '$work/dist' | grep -q -- '-src.zip$' && ls '$work/dist' | grep -q -- '-win32.zip$' || cat '$work/package.log'"
+  bash -c "[ $? = 0 ] && ls '$work/dist' | grep -q -- '-src.zip$' && ls '$work/dist' | grep -q -- '-win32.zip$' ||
+    { cat '$work/package.log'; false; }"
 
 # Two commands in a row, each on a display of its own (xvfb-run -a), while
 # the tests' server is warm on theirs: each has the panel on its display.
