@@ -14,6 +14,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
+# fxhost's messages begin with the name this script's own do.
+export FXHOST_NAME=${FXHOST_NAME:-render}
 
 die() { echo "render: $*" >&2; exit 2; }
 warn() { echo "render: warning: $*" >&2; }

@@ -17,13 +17,6 @@ cp "$work/tone.wav" "$work/pair/a-short.wav"
 cp "$work/song.wav" "$work/pair/b-long.wav"
 slow=(--tempo 75 --block 64)
 
-descendants() {  # descendants PID: every process it started, and theirs
-  local p
-  for p in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
-    echo "$p"
-    descendants "$p"
-  done
-}
 # The pid of the command's process whose command line holds TEXT.
 layer() {
   local p
@@ -83,7 +76,7 @@ parts() { find "$work" -name '.*.part*' | wc -l; }
 kept() { cmp -s "$1" "$work/tone.wav" && [ "$(parts)" = 0 ]; }
 part_over() { [ -n "$(find "$work" -name ".$1*.part.*" -size +"$2")" ]; }
 midway='part_over old 2M'
-startup='pgrep -g $group -f "cmd.exe|reg.exe|wineboot" >/dev/null'
+startup='starting_up $group'
 
 # After a SIGKILL: a second render to the same OUT, and nothing replaces it later.
 second_render_stays() {
@@ -142,6 +135,9 @@ for row in "TERM run" "KILL run" "HUP scripts/with-wine" "INT group"; do
   signal_row "$1" "$2" 'layer "fxhost.exe panel" >/dev/null && sleep 1' "$run" panel --tempo 80
   check "panel, SIG$1 to $2 while open: ends within 2 s, non-zero, nothing left" ended
 done
+"$run" panel --screenshot "$work/after.png" >/dev/null 2>"$work/row.err"
+check "the desktop outlives a Ctrl+C to a command's group: the next panel opens" \
+  bash -c "test -s '$work/after.png' || { cat '$work/row.err'; false; }"
 demo=("$here/scripts/with-wine" "$here/scripts/demo.sh" "$work/demo")
 for row in "TERM scripts/with-wine" "HUP demo.sh" "KILL demo.sh" "INT group"; do
   set -- $row
@@ -187,6 +183,9 @@ check "a name with a leading dash before --: an unknown option, and how to name 
 check "--bypass=yes: a flag takes no value" refused "^render: --bypass takes no value (got 'yes')" \
   render ../tone.wav x.wav --bypass=yes
 check "an unknown --opt=value" refused "^render: unknown option --frob" render ../tone.wav x.wav --frob=1
+check "fxhost's refusal under the command's one name: render" refused "^render: --tempo takes a percentage" \
+  render ../tone.wav x.wav --tempo 300
+check "  and panel" refused "^panel: --tempo takes a percentage" panel --tempo 300 --screenshot x.png
 (cd "$work/elsewhere" && "$run" render ../tone.wav - --format flac --tempo 150 >std.flac 2>"$work/names.err")
 check "OUT - writes standard output in the format --format names" lasts std.flac 2
 check "OUT - without --format: refused" refused "^render: OUT - (standard output) needs --format" render ../tone.wav -
