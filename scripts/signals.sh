@@ -11,7 +11,7 @@
 #   command_alive                 whether the command this shell is part of runs on
 # A signal to any one process of a command is a signal to the whole of it:
 # on SIGINT, SIGTERM or SIGHUP this shell passes the signal on to every child
-# it started, waits for them (1.5 s, then SIGKILL) and ends with 128 + the
+# it started, waits for them (3 s, then SIGKILL) and ends with 128 + the
 # signal's number at once; a child started with `run --int-stops-it` is one
 # whose Ctrl+C is how it stops (a player), so on SIGINT its status is the
 # step's and the shell goes on. A --wrapper is a command that runs another
@@ -150,8 +150,9 @@ on_signal() {  # on_signal SIG
   for pid in ${targets[@]+"${targets[@]}"}; do kill -"$1" "$pid" 2>/dev/null || true; done
   [ "$1" = INT ] && [ $int_stops = 1 ] && return 0
   # A child that does not end by the signal is killed, by a killer that dies
-  # with this shell, so that it never kills a pid reused after the end.
+  # with this shell, so that it never kills a pid reused after the end; later
+  # than a folder render's own 1.5 s for its jobs, so that it can say what it stopped.
   env --default-signal=INT setpriv --pdeathsig KILL -- bash -c \
-    'setpriv --pdeathsig KILL sleep 1.5; kill -KILL -- "$@" 2>/dev/null' killer "${children[@]}" &
+    'setpriv --pdeathsig KILL sleep 3; kill -KILL -- "$@" 2>/dev/null' killer "${children[@]}" &
 }
 for signal in INT TERM HUP; do trap "on_signal $signal" "$signal"; done

@@ -49,7 +49,7 @@ descendants() {  # descendants PID: every process it started, and theirs
 starting_up() {
   local p
   for p in $(descendants "$1"); do
-    tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -qE 'cmd\.exe|reg\.exe|wineboot' && return 0
+    tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -qE '(^|/)wine (cmd|reg) |cmd\.exe|reg\.exe|start\.exe|wineboot' && return 0
   done
   return 1
 }

@@ -207,6 +207,18 @@ mkdir -p "$work/mixed" && cp "$work/tone.wav" "$work/mixed/a.wav" && sox "$work/
 check "--bits 24 with an MP3 in the folder: refused before any file is written" \
   bash -c "(cd '$work/elsewhere' && '$run' render '$work/mixed' --out-dir '$work/mixed-out' --bits 24) 2>&1 |
     grep -q 'bits is for a WAV, FLAC or AIFF output, not .*b.mp3' && [ \${PIPESTATUS[0]} = 2 ] && [ ! -e '$work/mixed-out' ]"
+# An MP3 whose frames turn to noise after its first: each of the decoder's
+# warnings said once, as sox says them, and none by soxi.
+sox "$work/tone.wav" -C 128 "$work/elsewhere/tone.mp3"
+/usr/bin/python3 -c "import random, sys
+random.seed(7); head = open(sys.argv[1], 'rb').read(2000)
+open(sys.argv[2], 'wb').write(head + bytes(random.randrange(256) for _ in range(30000)))" \
+  "$work/elsewhere/tone.mp3" "$work/elsewhere/noisy.mp3"
+in_elsewhere render noisy.mp3 noisy.wav
+check "a noisy MP3: each decoder warning once" \
+  test "$(grep -c 'warning: noisy.mp3: ' "$work/names.err")" = "$(sox "$work/elsewhere/noisy.mp3" -n 2>&1 | grep -c WARN)" \
+  -a "$(grep -c soxi "$work/names.err")" = 0
+
 # A package made in a clone whose index is stale (its files touched, not changed).
 git clone -q "$here" "$work/clone" 2>/dev/null
 touch "$work/clone"/host/*.cpp
