@@ -15,7 +15,7 @@
 # signal's number at once; a child started with `run --int-stops-it` is one
 # whose Ctrl+C is how it stops (a player), so on SIGINT its status is the
 # step's and the shell goes on. A --wrapper is a command that runs another
-# and passes no signal on (xvfb-run): the signal goes to its children, so
+# and passes no signal on (xvfb-run): the signal goes to its command, so
 # that it ends as it does when its command ends, cleaning up. Why it takes all this:
 # - bash runs a trap only once the foreground child has ended, so children
 #   run in the background and `wait` is interrupted by the trap instead;
@@ -99,10 +99,28 @@ run() {
   local wrapped=0
   [ "${1:-}" != --wrapper ] || { wrapped=1; shift; }
   end_if_signalled
-  child "$@"
-  [ $wrapped = 0 ] || wrapper=$child_pid
+  local watchdog=
+  if [ $wrapped = 1 ]; then
+    # No parent-death signal, which would end it without its cleaning up: a
+    # watchdog passes the end of this shell on to its children instead.
+    env --default-signal=INT "$@" <&0 &
+    child_pid=$!
+    adopt "$child_pid"
+    wrapper=$child_pid
+    setpriv --pdeathsig TERM -- bash -c "$(declare -f children_of pass_to_command)"'
+      trap "pass_to_command $0 TERM; exit 0" TERM HUP
+      trap "exit 0" USR1; trap "" INT
+      setpriv --pdeathsig KILL sleep infinity & wait' "$child_pid" &
+    watchdog=$!
+  else
+    child "$@"
+  fi
   await "$child_pid"
   wrapper=
+  if [ -n "$watchdog" ]; then
+    kill -USR1 "$watchdog" 2>/dev/null || true
+    wait "$watchdog" 2>/dev/null || true
+  fi
   if [ "$signal_caught" = INT ] && [ $int_stops = 1 ]; then
     signal_caught=
   fi
@@ -139,13 +157,33 @@ children_of() {  # children_of PID: the pids whose parent it is
   done
 }
 
+# Passes SIG to the command a wrapper runs, once the wrapper has started it
+# (3 s at most): never to xvfb-run's X server or its helpers, which the
+# wrapper stops itself when its command ends (an X server ended early is one
+# it would only start again, on the next free display).
+pass_to_command() {  # pass_to_command WRAPPER SIG
+  local k p comm
+  for ((k = 0; k < 100; k++)); do
+    for p in $(children_of "$1"); do
+      read -r comm 2>/dev/null <"/proc/$p/comm" || continue
+      case "$comm" in Xvfb | xauth | mcookie | xvfb-run) continue ;; esac
+      kill -"$2" "$p" 2>/dev/null
+      return 0
+    done
+    sleep 0.03
+  done
+}
+passer() {  # passer WRAPPER SIG: pass_to_command in a process that dies with this shell
+  setpriv --pdeathsig KILL -- bash -c "$(declare -f children_of pass_to_command); pass_to_command $1 $2" &
+}
+
 on_signal() {  # on_signal SIG
   signal_caught=$1
   signals_seen=$((signals_seen + 1))
   [ ${#children[@]} -gt 0 ] || end_if_signalled
   local pid targets=()
   for pid in "${children[@]}"; do
-    if [ "$pid" = "$wrapper" ]; then targets+=($(children_of "$pid")); else targets+=("$pid"); fi
+    if [ "$pid" = "$wrapper" ]; then passer "$pid" "$1"; else targets+=("$pid"); fi
   done
   for pid in ${targets[@]+"${targets[@]}"}; do kill -"$1" "$pid" 2>/dev/null || true; done
   [ "$1" = INT ] && [ $int_stops = 1 ] && return 0

@@ -70,7 +70,9 @@ signal_row() {
 }
 ended() {  # the row's end: within 2 s, non-zero, nothing left
   [ "$status" != 0 ] && near "$took" 1 1 && [ -z "$left" ] ||
-    { echo "  status $status after $took s, left: $left"; sed 's/^/  /' "$work/row.err" | tail -n 5; false; }
+    { echo "  status $status after $took s, left: $left"
+      for p in $left; do echo "    $p: $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | cut -c1-100)"; done
+      sed 's/^/  /' "$work/row.err" | tail -n 5; false; }
 }
 parts() { find "$work" -name '.*.part*' | wc -l; }
 kept() { cmp -s "$1" "$work/tone.wav" && [ "$(parts)" = 0 ]; }
@@ -134,6 +136,12 @@ for row in "TERM run" "KILL run" "HUP scripts/with-wine" "INT group"; do
   set -- $row
   signal_row "$1" "$2" 'layer "fxhost.exe panel" >/dev/null && sleep 1' "$run" panel --tempo 80
   check "panel, SIG$1 to $2 while open: ends within 2 s, non-zero, nothing left" ended
+done
+# A command under an X server of its own (xvfb-run), its server included.
+for row in "TERM run" "KILL run"; do
+  set -- $row
+  signal_row "$1" "$2" 'layer "fxhost.exe bench" >/dev/null' "$run" bench --reps 1
+  check "bench, SIG$1 to $2 while it runs: ends within 2 s, non-zero, nothing left, its X server neither" ended
 done
 "$run" panel --screenshot "$work/after.png" >/dev/null 2>"$work/row.err"
 check "the desktop outlives a Ctrl+C to a command's group: the next panel opens" \
