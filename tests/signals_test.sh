@@ -236,14 +236,21 @@ check "package with a stale index: status 0, both zips" \
     { cat '$work/package.log'; false; }"
 
 # Two commands in a row, each on a display of its own (xvfb-run -a), while
-# the tests' server is warm on theirs: each has the panel on its display.
+# the tests' server is warm on theirs: each has the panel on its display
+# (a window of fxhost.exe the panel's size in that X server's tree).
 on_display() { xvfb-run -a -s "-screen 0 1024x768x24" "$run" "$@" >"$work/display.log" 2>&1; }
-on_display panel --screenshot "$work/first.png"
-check "a panel on a display of its own" test $? = 0 -a -s "$work/first.png"
+panel_on_own_display() {
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '"$0" panel --tempo 80 >"$1" 2>&1 & p=$!
+    for ((k = 0; k < 100; k++)); do
+      xwininfo -root -tree 2>/dev/null | grep -q "(\"fxhost.exe\" \"fxhost.exe\")  302x184" && break
+      sleep 0.1
+    done
+    kill -TERM $p; wait $p; [ $k -lt 100 ]' "$run" "$work/display.log"
+}
+check "a panel on a display of its own" panel_on_own_display
 on_display play "$work/tone.wav" --out "$work/second.wav"
 check "then a player on another" near "$(soxi -D "$work/second.wav" 2>/dev/null)" 3 0.001
-on_display panel --screenshot "$work/third.png"
-check "then a panel on a third" test $? = 0 -a -s "$work/third.png"
+check "then a panel on a third" panel_on_own_display
 [ $failed = 0 ] || cat "$work/display.log"
 
 [ ! -d "$work/cold-prefix" ] || cold_prefix >/dev/null  # its servers stopped
