@@ -147,7 +147,7 @@ bool runBenchmark(const std::string& plugin, const std::vector<int32_t>& recordi
         for (const BenchCase& c : kCases) {
             Row row;
             if (!benchCase(plugin, recording, sampleRate, repetitions, assignments, c.settings, row)) {
-                fprintf(stderr, "fxhost bench: cannot load %s\n", plugin.c_str());
+                fprintf(stderr, "%s: cannot load %s\n", messageName("bench"), plugin.c_str());
                 return false;
             }
             allIdentical = allIdentical && row.identical;

@@ -1,5 +1,6 @@
 #include "fxhost/fxhost.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/messages.h"
@@ -66,6 +67,13 @@ FxHost::~FxHost() {
     CloseHandle(watcherStop_);
     DestroyWindow(window_);
     DeleteObject(font_);
+}
+
+const char* messageName(const char* command) {
+    static std::string name;
+    const char* front = getenv("FXHOST_NAME");
+    name = front && *front ? std::string(front) : std::string("fxhost ") + command;
+    return name.c_str();
 }
 
 std::string FxHost::defaultPluginPath() {

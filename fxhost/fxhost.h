@@ -119,3 +119,8 @@ private:
     HANDLE watcherStop_ = nullptr;
     HANDLE watcher_ = nullptr;
 };
+
+// The name a command's messages begin with: "fxhost COMMAND", or the name of
+// the front's command that runs it (FXHOST_NAME, "render" for ./run render),
+// so that every line a user sees of one command carries one name.
+const char* messageName(const char* command);

@@ -175,21 +175,22 @@ int validate(int argc, char** argv) {
         const auto& c = counts[k];
         const std::string text = takeOption(argc, argv, c.name, c.fallback);
         if (!parseCount(text, c.low, c.high, values[k])) {
-            fprintf(stderr, "fxhost validate: %s takes a whole number from %ld to %ld, not \"%s\"\n%s", c.name, c.low,
-                    c.high, text.c_str(), kUsage);
+            fprintf(stderr, "%s: %s takes a whole number from %ld to %ld, not \"%s\"\n%s", messageName("validate"),
+                    c.name, c.low, c.high, text.c_str(), kUsage);
             return 2;
         }
     }
     for (int k = 2; k < argc; ++k) {
         if (argv[k][0] == '-' || k > 2) {
-            fprintf(stderr, "fxhost validate: %s \"%s\"\n%s",
+            fprintf(stderr, "%s: %s \"%s\"\n%s", messageName("validate"),
                     argv[k][0] == '-' ? "no such option, or an option without its value:" : "more than one plug-in:",
                     argv[k], kUsage);
             return 2;
         }
     }
     if (!options.only.empty() && !isValidationGroup(options.only)) {
-        fprintf(stderr, "fxhost validate: no group \"%s\" (%s)\n", options.only.c_str(), validationGroupNames().c_str());
+        fprintf(stderr, "%s: no group \"%s\" (%s)\n", messageName("validate"), options.only.c_str(),
+                validationGroupNames().c_str());
         return 2;
     }
     options.plugin = argc == 3 ? argv[2] : FxHost::defaultPluginPath();
@@ -234,8 +235,8 @@ int openRenderFiles(const std::string& inPath, const std::string& outPath, long 
         error = out.error();
         status = 1;
     }
-    if (status != 0) fprintf(stderr, "fxhost render: %s\n", error.c_str());
-    if (status == 0 && !warning.empty()) fprintf(stderr, "fxhost render: warning: %s\n", warning.c_str());
+    if (status != 0) fprintf(stderr, "%s: %s\n", messageName("render"), error.c_str());
+    if (status == 0 && !warning.empty()) fprintf(stderr, "%s: warning: %s\n", messageName("render"), warning.c_str());
     return status;
 }
 
@@ -255,7 +256,7 @@ int render(int argc, char** argv) {
     else if (!lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, length))
         error = "--input-frames takes a frame count (got '" + lengthText + "')";
     if (!error.empty() || !parseRenderOptions(argc, argv, firstOption, options, error)) {
-        fprintf(stderr, "fxhost render: %s\n", error.c_str());
+        fprintf(stderr, "%s: %s\n", messageName("render"), error.c_str());
         return 2;
     }
     if (checkOnly) return 0;
@@ -270,7 +271,7 @@ int render(int argc, char** argv) {
     ProgressLine progress(report, length >= 0 ? length : in.frames(), options.sampleRate);
     RenderCounts counts;
     if (!renderFrames(plugin, in, out, options, counts, error, &progress)) {
-        fprintf(stderr, "fxhost render: %s\n", error.c_str());
+        fprintf(stderr, "%s: %s\n", messageName("render"), error.c_str());
         return renderInterrupted() ? kInterruptedStatus : 1;
     }
     fprintf(report, "frames in %lld, frames out %lld, ratio %.6f (expected %.6f)\n",
@@ -288,10 +289,10 @@ int readWhole(const std::string& path, bool rateGiven, RenderOptions& options, s
     std::string error, warning;
     const InputStatus opened = openInput(path, rateGiven, options, reader, error, warning);
     if (opened != InputStatus::Ok) {
-        fprintf(stderr, "fxhost measure: %s\n", error.c_str());
+        fprintf(stderr, "%s: %s\n", messageName("measure"), error.c_str());
         return opened == InputStatus::Refused ? 2 : 1;
     }
-    if (!warning.empty()) fprintf(stderr, "fxhost measure: warning: %s\n", warning.c_str());
+    if (!warning.empty()) fprintf(stderr, "%s: warning: %s\n", messageName("measure"), warning.c_str());
     constexpr size_t kFramesPerRead = 65536;
     for (size_t got = 1; got != 0;) {
         const size_t at = samples.size();
@@ -307,7 +308,7 @@ int measure(int argc, char** argv) {
     std::string error;
     if (argc < 4) return usage("measure");
     if (!parseRenderOptions(argc, argv, 4, options, error)) {
-        fprintf(stderr, "fxhost measure: %s\n", error.c_str());
+        fprintf(stderr, "%s: %s\n", messageName("measure"), error.c_str());
         return 2;
     }
     const bool rateGiven = hasOption(argc, argv, 4, "--rate");
@@ -317,7 +318,7 @@ int measure(int argc, char** argv) {
     if (status == 0) status = readWhole(argv[3], rateGiven, outOptions, out);
     if (status != 0) return status;
     if (in.empty()) {
-        fprintf(stderr, "fxhost measure: %s holds no frames\n", argv[2]);
+        fprintf(stderr, "%s: %s holds no frames\n", messageName("measure"), argv[2]);
         return 2;
     }
     const double rate = options.sampleRate;
@@ -338,12 +339,12 @@ int bench(int argc, char** argv) {
     std::string error;
     if (argc < 3) return usage("bench");
     if (!parseRenderOptions(argc, argv, 3, options, error)) {
-        fprintf(stderr, "fxhost bench: %s\n", error.c_str());
+        fprintf(stderr, "%s: %s\n", messageName("bench"), error.c_str());
         return 2;
     }
     std::vector<int32_t> recording;
     if (!readFrames(argv[2], recording) || recording.empty()) {
-        fprintf(stderr, "fxhost bench: cannot read %s\n", argv[2]);
+        fprintf(stderr, "%s: cannot read %s\n", messageName("bench"), argv[2]);
         return 1;
     }
     return runBenchmark(plugin, recording, options.sampleRate, repetitions) ? 0 : 1;
@@ -360,18 +361,18 @@ int panel(int argc, char** argv) {
     char* end = nullptr;
     const long assignment = strtol(assignmentText.c_str(), &end, 10);
     if (*end != '\0' || assignment < 0 || assignment > 15) {
-        fprintf(stderr, "fxhost panel: --assignment takes an index from 0 to 15\n");
+        fprintf(stderr, "%s: --assignment takes an index from 0 to 15\n", messageName("panel"));
         return 2;
     }
     RenderOptions options;
     std::string error;
     if (!parseRenderOptions(argc, argv, 2, options, error)) {
-        fprintf(stderr, "fxhost panel: %s\n", error.c_str());
+        fprintf(stderr, "%s: %s\n", messageName("panel"), error.c_str());
         return 2;
     }
     FxHost host;
     if (!host.load(plugin)) {
-        fprintf(stderr, "fxhost panel: cannot load %s or resolve its exports by ordinal\n", plugin.c_str());
+        fprintf(stderr, "%s: cannot load %s or resolve its exports by ordinal\n", messageName("panel"), plugin.c_str());
         return 1;
     }
     host.init();
@@ -379,12 +380,12 @@ int panel(int argc, char** argv) {
     const bool accepted = options.settingsBlock.empty() ? openPanelAsHost(host, index, options.settings)
                                                         : openPanelAsHost(host, index, options.settingsBlock);
     if (!accepted) {
-        fprintf(stderr, "fxhost panel: the plug-in refused %s\n", options.blockSource.c_str());
+        fprintf(stderr, "%s: the plug-in refused %s\n", messageName("panel"), options.blockSource.c_str());
         return 1;
     }
     const HWND window = findPanelWindow();
     if (!window) {
-        fprintf(stderr, "fxhost panel: the plug-in opened no panel\n");
+        fprintf(stderr, "%s: the plug-in opened no panel\n", messageName("panel"));
         return 1;
     }
     if (screenshot.empty()) {
@@ -397,7 +398,7 @@ int panel(int argc, char** argv) {
         RECT rect;
         GetWindowRect(window, &rect);
         if (!savePng(captureScreen(rect), screenshot)) {
-            fprintf(stderr, "fxhost panel: cannot write %s\n", screenshot.c_str());
+            fprintf(stderr, "%s: cannot write %s\n", messageName("panel"), screenshot.c_str());
             return 1;
         }
         printf("%s: %ld x %ld\n", screenshot.c_str(), rect.right - rect.left, rect.bottom - rect.top);
@@ -405,7 +406,7 @@ int panel(int argc, char** argv) {
     if (!saveTo.empty()) {
         const std::vector<uint8_t> block = saveSettings(host, index);
         if (block.empty() || !writeFileBytes(saveTo, block)) {
-            fprintf(stderr, "fxhost panel: cannot save the settings to %s\n", saveTo.c_str());
+            fprintf(stderr, "%s: cannot save the settings to %s\n", messageName("panel"), saveTo.c_str());
             return 1;
         }
         printf("saved the settings of assignment %d to %s\n", index, saveTo.c_str());
@@ -417,7 +418,7 @@ int play(int argc, char** argv) {
     PlayerOptions options;
     std::string error;
     if (!parsePlayerOptions(argc, argv, 2, options, error)) {
-        fprintf(stderr, "fxhost play: %s\n", error.c_str());
+        fprintf(stderr, "%s: %s\n", messageName("play"), error.c_str());
         return 2;
     }
     if (options.listDevices) {
@@ -429,18 +430,18 @@ int play(int argc, char** argv) {
     const InputStatus opened =
         openInput(options.inPath, hasOption(argc, argv, 3, "--rate"), options.render, input, error, warning);
     if (opened != InputStatus::Ok) {
-        fprintf(stderr, "fxhost play: %s\n", error.c_str());
+        fprintf(stderr, "%s: %s\n", messageName("play"), error.c_str());
         return opened == InputStatus::Refused ? 2 : 1;
     }
     if (!options.outPath.empty() && input.isSameFile(options.outPath)) {
-        fprintf(stderr, "fxhost play: %s is the same file as the input %s: playing into it would replace it\n",
-                options.outPath.c_str(), options.inPath.c_str());
+        fprintf(stderr, "%s: %s is the same file as the input %s: playing into it would replace it\n",
+                messageName("play"), options.outPath.c_str(), options.inPath.c_str());
         return 2;
     }
-    if (!warning.empty()) fprintf(stderr, "fxhost play: warning: %s\n", warning.c_str());
+    if (!warning.empty()) fprintf(stderr, "%s: warning: %s\n", messageName("play"), warning.c_str());
     PlayerResult result;
     if (!playFile(options, input, result, error)) {
-        fprintf(stderr, "fxhost play: %s\n", error.c_str());
+        fprintf(stderr, "%s: %s\n", messageName("play"), error.c_str());
         return 1;
     }
     printf("frames in %lld, frames out %lld\n", static_cast<long long>(result.framesIn),

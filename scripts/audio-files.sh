@@ -59,7 +59,7 @@ set_output_bits() {
 # FLAC, which holds no more).
 output_encoding() {
   local channels bits
-  channels=$(soxi -c "$1")
+  channels=$(soxi -c "$1" 2>/dev/null)  # its warnings are the decoder's, said once, by it
   [ "$channels" -le 2 ] || channels=2
   encoding=(-c "$channels")
   bits=$(soxi -b "$1" 2>/dev/null || echo 0)

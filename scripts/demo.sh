@@ -10,10 +10,11 @@ fxhost="$here/build/win32/fxhost.exe"
 demo=$(realpath -m "${1:-$here/build/demo}")
 sounds=/usr/share/sounds/alsa
 winpath() { printf 'Z:%s' "$(realpath -m "$1")"; }
+source "$here/scripts/signals.sh"
 # WAV TITLE: a spectrogram of WAV's first 3 seconds beside it as a PNG, up to
 # 8 kHz, where speech has its harmonics.
 spectrogram() {
-  sox "$1" -n trim 0 3 rate 16k spectrogram -x 480 -y 257 "-t$2, first 3 s" -o "${1%.wav}.png"
+  run sox "$1" -n trim 0 3 rate 16k spectrogram -x 480 -y 257 "-t$2, first 3 s" -o "${1%.wav}.png"
 }
 
 settings=(
@@ -25,15 +26,16 @@ settings=(
 )
 
 mkdir -p "$demo"
-sox "$sounds"/Front_Left.wav "$sounds"/Front_Center.wav "$sounds"/Front_Right.wav \
+run sox "$sounds"/Front_Left.wav "$sounds"/Front_Center.wav "$sounds"/Front_Right.wav \
   "$sounds"/Side_Left.wav "$sounds"/Side_Right.wav "$sounds"/Rear_Left.wav \
   "$sounds"/Rear_Center.wav "$sounds"/Rear_Right.wav "$demo/input.wav"
 rate=$(soxi -r "$demo/input.wav")
 spectrogram "$demo/input.wav" "input: speech from alsa-utils"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'stop_watchdogs; rm -rf "$work"' EXIT
+remove_if_killed "$work"
 raw=(-t raw -e signed-integer -b 32 -c 2 -L)
-sox "$demo/input.wav" "${raw[@]}" "$work/in.raw"
+run sox "$demo/input.wav" "${raw[@]}" "$work/in.raw"
 
 # Each figure as asked and as measured: the duration ratio out / in, and
 # the pitch shift in semitones.
@@ -43,18 +45,19 @@ for entry in "${settings[@]}"; do
   name=${entry%%|*}
   read -r -a options <<<"${entry#*|}"
   file="$demo/${name// /_}.wav"
-  wine "$fxhost" render "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "${options[@]}" >/dev/null
+  run wine "$fxhost" render "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "${options[@]}" >/dev/null
   # -R: the same dither on every run, so the spectrograms are the same too
-  sox -R "${raw[@]}" -r "$rate" "$work/out.raw" -c 1 -b 16 "$file"
+  run sox -R "${raw[@]}" -r "$rate" "$work/out.raw" -c 1 -b 16 "$file"
   spectrogram "$file" "$name"
   # "in S s, out S s, duration ratio expected R measured R, pitch shift expected P measured P semitones"
-  read -r in_s out_s ratio measured shift measured_shift < <(wine "$fxhost" measure \
-    "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "${options[@]}" | tr -d '\r' |
+  run wine "$fxhost" measure "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" \
+    "${options[@]}" >"$work/measured.txt"
+  read -r in_s out_s ratio measured shift measured_shift < <(tr -d '\r' <"$work/measured.txt" |
     sed -n 's/^in \([0-9.]*\) s, out \([0-9.]*\) s, duration ratio expected \([0-9.]*\) measured \([0-9.]*\), pitch shift expected \([-0-9.]*\) measured \([-0-9.]*\) semitones$/\1 \2 \3 \4 \5 \6/p')
   printf '%-14s %8s %8s %12s %12s %12s %12s\n' "$name" "$in_s" "$out_s" "$ratio" "$measured" "$shift" "$measured_shift"
 done
 # The panel as a host opens it on an assignment with non-default values.
-wine "$fxhost" panel --bypass --tempo 123.45 --semitones 3 --cents -25 \
+run wine "$fxhost" panel --bypass --tempo 123.45 --semitones 3 --cents -25 \
   --screenshot "$(winpath "$demo/panel.png")" >/dev/null
 printf '\npanel (bypassed, tempo 123.45, semitones +3, cents -25): %s\n' "${demo#"$here"/}/panel.png"
 printf 'input and results, each with its spectrogram (.png): %s\n' "${demo#"$here"/}"

@@ -14,7 +14,11 @@ seconds=${1:-60}
 [ $# -gt 0 ] && shift
 [[ "$seconds" =~ ^[0-9]+$ ]] && [ "$seconds" -gt 0 ] || { echo "fuzz: SECONDS is a whole number above 0" >&2; exit 2; }
 [ -f "$fuzz_dir/targets.txt" ] || { echo "fuzz: no fuzz build; run ./run build first" >&2; exit 2; }
-if [ $# -gt 0 ]; then targets=("$@"); else mapfile -t targets <"$fuzz_dir/targets.txt"; fi
+mapfile -t known <"$fuzz_dir/targets.txt"
+if [ $# -gt 0 ]; then targets=("$@"); else targets=("${known[@]}"); fi
+for target in "${targets[@]}"; do
+  [[ " ${known[*]} " == *" $target "* ]] || { echo "fuzz: no fuzz target named $target (the targets: ${known[*]})" >&2; exit 2; }
+done
 
 "$fuzz_dir/fuzz_seeds" "$fuzz_dir/seeds"
 mkdir -p "$fuzz_dir/findings"

@@ -70,7 +70,11 @@ echo "wrote $out/clwm-$version-win32.zip"
 soundtouch=$(sed -n 's/^SOUNDTOUCH_SOURCE_DIR:PATH=//p' "$build/CMakeCache.txt")
 st_version=$(tr -d '\r' <"$soundtouch/include/SoundTouch.h" | sed -n 's/^#define[ \t]*SOUNDTOUCH_VERSION[ \t]*"\(.*\)".*/\1/p')
 commit=$(git -C "$top" rev-parse HEAD)
-tree=$(git -C "$top" stash create)
+# The index's file times are refreshed first: with stale ones (a file
+# touched, not changed) stash create finds nothing to stash and fails.
+git -C "$top" update-index -q --refresh >/dev/null || true
+tree=$(git -C "$top" stash create) ||
+  { echo "package.sh: git stash create failed; the source zip cannot name the tree" >&2; exit 1; }
 if [ -n "$tree" ]; then
   echo "package.sh: the source zip holds changes not yet committed" >&2
   comment="clwm $version source: commit $commit with changes not yet committed"

@@ -10,20 +10,26 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
+# fxhost's messages begin with the name this script's own do.
+export FXHOST_NAME=${FXHOST_NAME:-play}
 
 die() { echo "play: $*" >&2; exit 2; }
 warn() { echo "play: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
+source "$here/scripts/options.sh"
+source "$here/scripts/signals.sh"
 
-[ $# -ge 1 ] || die "usage: ./run play IN [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw] [--loop] [--out FILE] [--device N] [--automation] | --list-devices"
+parse_options play "$@"
 # The devices that --device N chooses from; no panel, so no display needed.
-[ "$1" != --list-devices ] || exec wine "$fxhost" play --list-devices
+[[ " ${options[*]-} " != *" --list-devices "* ]] || exec wine "$fxhost" play --list-devices
+no_names_past 1
+[ ${#operands[@]} = 1 ] || die "usage: ./run play IN [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw] [--loop] [--out FILE] [--device N] [--automation] | --list-devices"
 [ -n "${DISPLAY:-}" ] || die "play shows the panel on your desktop: set DISPLAY (or run it under xvfb-run with --out FILE)"
-in=$1
-shift
+in=$(plain_name "${operands[0]}")
 out=
 own_options=--out  # the file that fxhost's raw output becomes, here
-plugin_options "$@"
+plugin_options ${options[@]+"${options[@]}"}
+[ -z "$out" ] || out=$(plain_name "$out")
 set -- ${options[@]+"${options[@]}"}
 check_input "$in"
 [ -z "$out" ] || [ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
@@ -39,17 +45,18 @@ if [ -n "$out" ]; then
   check_encoder "$out"
 fi
 finish() { rm -rf "$work" ${encoded:+"$encoded"}; }
-trap finish EXIT
+trap 'stop_watchdogs; finish' EXIT
+remove_if_killed "$work" ${encoded:+"$encoded"}
 # Ctrl+C is how playing stops: fxhost ends the play on it, and what played
-# is still written. SIGTERM and SIGHUP end this script, without a part file.
-trap : INT
-for signal in TERM HUP; do trap "exit $((128 + $(kill -l $signal)))" "$signal"; done
-sox "$in" "${raw[@]}" "$work/in.raw"
+# is still written. SIGTERM and SIGHUP end this script, without a part file
+# (scripts/signals.sh).
+run sox "$in" "${raw[@]}" "$work/in.raw"
 target=()
 [ -z "$out" ] || target=(--out "$(winpath "$work/out.raw")")
-wine "$fxhost" play "$(winpath "$work/in.raw")" --rate "$rate" "$@" ${target[@]+"${target[@]}"}
+run --int-stops-it wine "$fxhost" play "$(winpath "$work/in.raw")" --rate "$rate" "$@" ${target[@]+"${target[@]}"}
 [ -n "$out" ] || exit 0
 
-sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$encoded"
+run sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$encoded"
+command_alive || { echo "play: the command that started this player has ended: $out left as it was" >&2; exit 1; }
 mv "$encoded" "$out"
 echo "wrote $out"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Lists the preset files (.clw) of a folder with their four values, as the
 panel shows them once the preset is loaded:
-    /usr/bin/python3 scripts/presets.py FOLDER
+    /usr/bin/python3 scripts/presets.py FOLDER|FILE.clw
 
 A preset is 48 bytes: the 29-byte signature with its NUL, three bytes the
 reader ignores, then the semitone index (0..24), the cent index (0..200),
@@ -10,6 +10,7 @@ tempo and speed (hundredths of a percent, 5000..20000) as little-endian
 short to hold the values, is named as no preset; the status is then 1.
 """
 import pathlib
+import signal
 import struct
 import sys
 
@@ -40,12 +41,18 @@ def describe(data):
 
 def main():
     if len(sys.argv) != 2:
-        sys.exit("usage: ./run presets [FOLDER]")
-    folder = pathlib.Path(sys.argv[1])
-    if not folder.is_dir():
-        print("presets: no such folder: %s" % folder, file=sys.stderr)
+        sys.exit("usage: ./run presets [FOLDER | FILE.clw]")
+    # A reader that stops early (| head) ends the listing, as it does any tool's.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    named = pathlib.Path(sys.argv[1])
+    if named.is_file():
+        files = [named]
+    elif named.is_dir():
+        files = sorted(p for p in named.iterdir() if p.suffix.lower() == ".clw" and p.is_file())
+    else:
+        print("presets: no such file or folder: %s" % named, file=sys.stderr)
         sys.exit(2)
-    files = sorted(p for p in folder.iterdir() if p.suffix.lower() == ".clw" and p.is_file())
+    folder = named
     if not files:
         print("presets: no .clw file in %s" % folder, file=sys.stderr)
         sys.exit(1)

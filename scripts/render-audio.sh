@@ -14,55 +14,66 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
-
-for arg in "$@"; do
-  [ "$arg" != --out-dir ] || exec "$here/scripts/render-folder.sh" "$@"
-done
+# fxhost's messages begin with the name this script's own do.
+export FXHOST_NAME=${FXHOST_NAME:-render}
 
 die() { echo "render: $*" >&2; exit 2; }
 warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
+source "$here/scripts/options.sh"
+source "$here/scripts/signals.sh"
 
-[ $# -ge 2 ] || die "usage: ./run render IN OUT [options] [--block N] [--bits N]
+parse_options render "$@"
+for option in ${options[@]+"${options[@]}"}; do
+  [ "$option" != --out-dir ] || exec "$here/scripts/render-folder.sh" "${options[@]}" -- "${operands[@]}"
+done
+no_names_past 2
+[ ${#operands[@]} = 2 ] || die "usage: ./run render IN OUT [options] [--block N] [--bits N]
+       ./run render IN - --format EXT [options]   (OUT on standard output)
        ./run render IN... --out-dir DIR [--format EXT] [--jobs N] [options]
 options: [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw]"
-in=$1 out=$2
-shift 2
-bits=
-own_options=--bits  # the output's depth, which sox gives it here
-plugin_options "$@"
+in=$(plain_name "${operands[0]}") out=${operands[1]}
+bits= format=
+own_options="--bits --format"  # the output's depth and format, which sox gives it here
+plugin_options ${options[@]+"${options[@]}"}
 set -- ${options[@]+"${options[@]}"}
+# OUT - is standard output, in the format --format names; any other OUT is
+# named by its extension, and a name that begins with a dash is a name too.
+if [ "$out" = - ]; then
+  [ -n "$format" ] || die "OUT - (standard output) needs --format to name its format"
+  named="-.$format"
+else
+  [ -z "$format" ] || die "--format is for OUT - and --out-dir; $out names its format by its extension"
+  out=$(plain_name "$out") named=$out
+fi
 check_input "$in"
-[ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
-name=$(basename "$out")
-[ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
-check_not_input "$in" "$out"
+encoded=
+if [ "$out" != - ]; then
+  [ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
+  name=$(basename "$out")
+  [ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
+  check_not_input "$in" "$out"
+  encoded=$(part_name "$out" $$)
+fi
 
 work=$(mktemp -d)
 coders=()
-encoded=$(part_name "$out" $$)
 finish() {
   rm -rf "$work"
-  rm -f "$encoded"
+  rm -f ${encoded:+"$encoded"}
 }
-trap finish EXIT
-# An interrupt stops every process of the render (the decoder, fxhost's Wine
-# process and the encoder), reaps them, removes the part file, and ends this
-# script with the signal's status (128 + its number).
-interrupted() {
-  local pid
-  trap - "$1"
-  for pid in ${coders[@]+"${coders[@]}"}; do kill -KILL "$pid" 2>/dev/null || true; done
-  for pid in ${coders[@]+"${coders[@]}"}; do wait "$pid" 2>/dev/null || true; done
-  finish
-  trap - EXIT
-  exit $((128 + $(kill -l "$1")))
-}
-for signal in INT TERM HUP; do trap "interrupted $signal" "$signal"; done
+trap 'stop_watchdogs; finish' EXIT
+# An interrupt passes to every process of the render (the decoder, fxhost's
+# Wine process and the encoder) and ends it with the signal's status once
+# they have ended (scripts/signals.sh); the part file goes on EXIT. Killed
+# outright, the coders die with it and the watchdog removes the part file.
+remove_if_killed "$work" ${encoded:+"$encoded"}
 
-output_encoding "$in" "$out"
-[ -z "$bits" ] || set_output_bits "$out" "$bits"
-check_encoder "$out"
+output_encoding "$in" "$named"
+[ -z "$bits" ] || set_output_bits "$named" "$bits"
+check_encoder "$named"
+target=("$encoded")
+[ "$out" != - ] || target=(-t "$format" -)
 progress=()
 [ ! -t 2 ] || progress=(--input-frames "$(soxi -s "$in" 2>/dev/null || echo 0)")
 
@@ -71,23 +82,26 @@ progress=()
 # pipe at the other. sox's messages wait in files, to name OUT, not the part.
 # Meanwhile the shell's own notices of a coder ended by a signal ("Killed")
 # go to a file nobody reads; fxhost writes to standard error, kept as fd 3.
+# A coder dies at once with this script, SIGKILL included.
+coder() { adopt "$1"; coders+=("$1"); }
 mkfifo "$work/in.raw" "$work/out.raw"
 exec 3>&2 2>"$work/shell.log"
-sox "$in" "${raw[@]}" - >"$work/in.raw" 2>"$work/decode.log" &
-coders+=($!)
+"${killed_with_shell[@]}" sox "$in" "${raw[@]}" - >"$work/in.raw" 2>"$work/decode.log" &
+coder $!
 # Repeatable (-R) and without dither (-D): a render of the same file with the
 # same options writes the same bytes, reduced in depth by rounding.
-sox -R -D "${raw[@]}" -r "$rate" - "${encoding[@]}" "$encoded" <"$work/out.raw" 2>"$work/encode.log" &
-coders+=($!)
-wine "$fxhost" render - - --rate "$rate" ${progress[@]+"${progress[@]}"} "$@" <"$work/in.raw" >"$work/out.raw" 2>&3 &
-coders+=($!)
+"${killed_with_shell[@]}" sox -R -D "${raw[@]}" -r "$rate" - "${encoding[@]}" "${target[@]}" <"$work/out.raw" \
+  2>"$work/encode.log" &
+coder $!
+"${killed_with_shell[@]}" wine "$fxhost" render - - --rate "$rate" ${progress[@]+"${progress[@]}"} "$@" \
+  <"$work/in.raw" >"$work/out.raw" 2>&3 &
+coder $!
 statuses=()
 for pid in "${coders[@]}"; do
-  status=0
-  wait "$pid" || status=$?
-  statuses+=("$status")
+  await "$pid"
+  statuses+=("$child_status")
 done
-coders=()
+end_if_signalled
 exec 2>&3 3>&-
 
 # sox's lines, naming the file each is about: warnings as warnings, a
@@ -117,5 +131,7 @@ if [ "$decoded" != 0 ]; then
   exit 1
 fi
 relay "$work/encode.log" "$out"
+[ "$out" != - ] || exit 0
+command_alive || { echo "render: the command that started this render has ended: $out left as it was" >&2; exit 1; }
 mv "$encoded" "$out"
 echo "wrote $out"

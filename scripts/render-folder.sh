@@ -18,29 +18,23 @@ fxhost="$here/build/win32/fxhost.exe"
 die() { echo "render: $*" >&2; exit 2; }
 warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
+source "$here/scripts/signals.sh"
 
 usage="usage: ./run render IN... --out-dir DIR [--format wav|flac|ogg|mp3...] [--jobs N] [render options]"
-inputs=() passed=()
+source "$here/scripts/options.sh"
+parse_options render "$@"
+inputs=(${operands[@]+"${operands[@]}"}) passed=()
 out_dir= format= jobs=$(nproc)
+set -- ${options[@]+"${options[@]}"}
 while [ $# -gt 0 ]; do
   case "$1" in
-    --out-dir | --format | --jobs)
-      [ $# -ge 2 ] || die "$1 needs a value"
-      case "$1" in
-        --out-dir) out_dir=$2 ;;
-        --format) format=$2 ;;
-        --jobs) jobs=$2 ;;
-      esac
-      shift 2
-      ;;
-    --bypass) passed+=("$1"); shift ;;
-    --*)
-      [ $# -ge 2 ] || die "$1 needs a value"
-      passed+=("$1" "$2")
-      shift 2
-      ;;
-    *) inputs+=("$1"); shift ;;
+    --out-dir) out_dir=$2; shift ;;
+    --format) format=$2; shift ;;
+    --jobs) jobs=$2; shift ;;
+    --bypass | --times) passed+=("$1") ;;
+    *) passed+=("$1" "$2"); shift ;;
   esac
+  shift
 done
 [ ${#inputs[@]} -gt 0 ] && [ -n "$out_dir" ] || die "$usage"
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || die "--jobs takes a count from 1 (got '$jobs')"
@@ -90,10 +84,17 @@ for f in "${files[@]}"; do
   outputs+=("$o")
 done
 
-# The options are checked once, before any job starts, as each job would.
+# The options are checked once, before any job starts, as each job would,
+# --bits against every output's format too.
+bits=
+own_options=--bits
 plugin_options ${passed[@]+"${passed[@]}"}
-wine "$fxhost" render --check ${options[@]+"${options[@]}"} >/dev/null || exit 2
-mkdir -p "$out_dir" || die "cannot make the folder $out_dir"
+if [ -n "$bits" ]; then
+  for o in "${outputs[@]}"; do (encoding=() && set_output_bits "$o" "$bits") || exit 2; done
+fi
+run wine "$fxhost" render --check ${options[@]+"${options[@]}"} >/dev/null || exit 2
+[ ! -e "$out_dir" ] || [ -d "$out_dir" ] || die "--out-dir $out_dir is a file, not a folder"
+mkdir -p "$out_dir" 2>/dev/null || die "cannot make the folder $out_dir"
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
@@ -120,8 +121,8 @@ running=0
 start_job() {
   local k=$1 slot=${free_slots[-1]}
   unset 'free_slots[-1]'
-  setsid "$here/scripts/with-wine" --job "$slot" "$here/scripts/render-audio.sh" "${files[$k]}" "${outputs[$k]}" \
-    ${passed[@]+"${passed[@]}"} >"$logs/$k.out" 2>"$logs/$k.err" </dev/null &
+  setsid "${dies_with_shell[@]}" "$here/scripts/with-wine" --job "$slot" "$here/scripts/render-audio.sh" \
+    ${passed[@]+"${passed[@]}"} -- "${files[$k]}" "${outputs[$k]}" >"$logs/$k.out" 2>"$logs/$k.err" </dev/null &
   job_of[$!]=$k
   slot_of[$!]=$slot
   running=$((running + 1))
@@ -155,7 +156,7 @@ finish_job() {
 mkfifo "$logs/never"
 interrupted() {
   local signal=$1 pid k killer status stopped=0
-  trap - "$signal"
+  trap "" INT TERM HUP  # the same signal again, passed on by the layer above, changes nothing
   exec 3>&2 2>/dev/null
   [ $terminal = 0 ] || printf '\r%-60s\r' ""
   for pid in "${!job_of[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done

@@ -26,6 +26,7 @@ packages=(
   nsis
   clang libclang-rt-14-dev
   pulseaudio pulseaudio-utils libpulse0:i386 tmux procps
+  x11-utils  # xwininfo: which display a window is on, for the display test
 )
 
 as_root() {

@@ -37,6 +37,22 @@ interrupt() {
   sleep 0.3
   left=$(pgrep -f -- "$work" | tr '\n' ' ')
 }
+descendants() {  # descendants PID: every process it started, and theirs
+  local p
+  for p in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+    echo "$p"
+    descendants "$p"
+  done
+}
+# Whether the command PID is in Wine's start-up: a cmd.exe, reg.exe or
+# wineboot it started runs (in a session of its own, as with-wine starts it).
+starting_up() {
+  local p
+  for p in $(descendants "$1"); do
+    tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | grep -qE '(^|/)wine (cmd|reg) |cmd\.exe|reg\.exe|start\.exe|wineboot' && return 0
+  done
+  return 1
+}
 # A start-up that runs Wine, to interrupt: a prefix of the test's own, linked
 # from the one the tests run on as with-wine links a job's copy, with its
 # servers stopped, so that the next start on it starts a server and Wine's

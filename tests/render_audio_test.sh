@@ -55,7 +55,8 @@ check "preset with a parameter option" errors "leave out --tempo" "$work/tone.wa
 check "preset with settings" errors "take one" "$work/tone.wav" "$work/none.wav" \
   --preset "$factory" --settings "$factory"
 { printf 'CALVORE LUMENWICK PRESET 002\0'; tail -c +30 "$factory"; } >"$work/foreign.clw"
-check "preset of another format, named as the user gave it" errors "^fxhost render: $work/foreign.clw is not a preset file" \
+check "preset of another format, named as the user gave it, under the render's one name" \
+  errors "^render: $work/foreign.clw is not a preset file" \
   "$work/tone.wav" "$work/none.wav" --preset "$work/foreign.clw"
 check "a file that is no preset" errors "README.md is not a preset file" "$work/tone.wav" "$work/none.wav" \
   --preset "$here/README.md"
@@ -171,7 +172,7 @@ check "  and OUT kept" kept
 sox -n -r 44100 -c 2 -b 16 "$work/song.wav" synth 240 sine 440 gain -6
 cp "$factory" "$work/slow.clw"  # names the scratch folder in every process's command line
 single=("$here/scripts/with-wine" --headless "$render" "$work/song.wav" "$work/old.wav" --preset "$work/slow.clw" --block 64)
-startup='pgrep -g $group -f "cmd.exe|reg.exe|wineboot" >/dev/null'
+startup='starting_up $group'
 first_buffer='[ "$(parts)" != 0 ]'
 midway='[ -n "$(find "$work" -maxdepth 1 -name ".*.part.*" -size +2M)" ]'
 for row in "INT startup" "TERM startup" "HUP startup" "INT first_buffer" "TERM first_buffer" "INT midway" \

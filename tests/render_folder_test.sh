@@ -72,7 +72,7 @@ cp "$here/build/win32/clwm/Practice at 75 percent tempo.clw" "$work/slow.clw"  #
 folder=("$here/scripts/with-wine" --headless "$render" "$work/pair" --out-dir "$work/pair-out" --jobs 2
   --preset "$work/slow.clw" --block 64)
 parts() { find "$work/pair-out" -name '.*.part.*' 2>/dev/null | wc -l; }
-startup='pgrep -g $group -f "cmd.exe|reg.exe|wineboot" >/dev/null'
+startup='starting_up $group'
 first_buffer='[ -n "$(find "$work/pair-out" -name ".b-long*.part.*" 2>/dev/null)" ]'
 midway='[ -e "$work/pair-out/a-short.wav" ] && [ -n "$(find "$work/pair-out" -name ".b-long*.part.*" -size +2M)" ]'
 for row in "INT startup" "TERM startup" "INT first_buffer" "TERM first_buffer" "INT midway" "TERM midway" \
