@@ -29,7 +29,8 @@ std::vector<std::string> waveOutDeviceNames();
 // 16-bit stereo PCM on waveOut device `device` (WAVE_MAPPER for the default).
 std::unique_ptr<AudioSink> openDeviceSink(UINT device, int32_t sampleRate, std::string& error);
 class FrameReader;
+struct OutputChoice;
 // Into `path`, as render writes it from `input` (a WAV by its name, or the
 // plug-in's own stereo 32-bit frames), flushed per buffer.
-std::unique_ptr<AudioSink> openFileSink(const std::string& path, const FrameReader& input, int32_t sampleRate,
-                                        std::string& error);
+std::unique_ptr<AudioSink> openFileSink(const std::string& path, const OutputChoice& choice, const FrameReader& input,
+                                        int32_t sampleRate, std::string& error);

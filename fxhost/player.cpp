@@ -17,6 +17,8 @@ const char kPlayerOptionsHelp[] =
     "  --loop          start the input again at its end, until the panel is closed\n"
     "  --out FILE      write what would play to FILE, in real time, not to the device: a WAV file\n"
     "                  as render writes it when its name ends in .wav, else stereo 32-bit frames\n"
+    "  --bits N, --float, --channels N\n"
+    "                  a WAV FILE's depth, kind and channels, as render takes them\n"
     "  --device N      the waveOut device to play on (default: the system's own choice)\n"
     "  --list-devices  print the waveOut devices with their numbers, and play nothing\n"
     "  --automation    record automation: edits on the panel come back as automation events\n";
@@ -150,7 +152,7 @@ bool Player::start(std::string& error) {
     }
     const int32_t rate = options_.render.sampleRate;
     sink_ = options_.outPath.empty() ? openDeviceSink(options_.device, rate, error)
-                                     : openFileSink(options_.outPath, in_, rate, error);
+                                     : openFileSink(options_.outPath, options_.output, in_, rate, error);
     if (!sink_) return false;
 
     FxHostOptions hostOptions;
@@ -330,11 +332,15 @@ bool parsePlayerOptions(int argc, char** argv, int first, PlayerOptions& options
     if (options.listDevices) return true;
     options.loop = takeFlag(count, args.data(), first, "--loop");
     options.recordAutomation = takeFlag(count, args.data(), first, "--automation");
-    std::string device;
+    std::string device, bits, channels;
     options.plugin = FxHost::defaultPluginPath();
+    const bool isFloat = takeFlag(count, args.data(), first, "--float");
     if (!takeValue(count, args.data(), first, "--out", options.outPath, error) ||
+        !takeValue(count, args.data(), first, "--bits", bits, error) ||
+        !takeValue(count, args.data(), first, "--channels", channels, error) ||
         !takeValue(count, args.data(), first, "--device", device, error) ||
-        !takeValue(count, args.data(), first, "--plugin", options.plugin, error))
+        !takeValue(count, args.data(), first, "--plugin", options.plugin, error) ||
+        !parseOutputChoice(bits, channels, isFloat, options.output, error))
         return false;
     if (!device.empty()) {
         char* end = nullptr;
