@@ -99,6 +99,26 @@ std::string shortened(const std::string& name, size_t bytes) {
     return name.substr(0, keep) + hash;
 }
 
+// Wine's C runtime takes a write that a full disk cut short for EINVAL, with
+// no system error set: the room left on the file's volume tells it apart.
+// A standard output that Wine made from a Unix descriptor has no name: then
+// `besideName` (the file it stands for) names the folder.
+bool onFullVolume(HANDLE file, const std::string& besideName) {
+    constexpr DWORD kLongest = 32768;
+    constexpr ULONGLONG kFullBelow = 65536;  // less than one write of the writer's
+    if (GetFileType(file) != FILE_TYPE_DISK) return false;
+    std::wstring path(kLongest, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(file, &path[0], kLongest, FILE_NAME_NORMALIZED);
+    if (length != 0 && length < kLongest) {
+        path.resize(path.find_last_of(L'\\', length) + 1);
+    } else {
+        const size_t slash = besideName.find_last_of("/\\");
+        path = longPath(slash == std::string::npos ? "." : besideName.substr(0, slash + 1));
+    }
+    ULARGE_INTEGER room;
+    return GetDiskFreeSpaceExW(path.c_str(), &room, nullptr, nullptr) && room.QuadPart < kFullBelow;
+}
+
 }  // namespace
 
 // A hidden name beside OUT, so that the rename stays on one volume.
@@ -246,7 +266,8 @@ bool FrameWriter::fail(const std::string& why) {
 
 // A full disk is said as such, naming OUT, whatever file took the bytes.
 bool FrameWriter::failWithErrno(int error) {
-    if (error == ENOSPC) return fail(shownName() + ": no space left on device");
+    if (error == ENOSPC || (file_ && onFullVolume(handleOf(file_), shownName_.empty() ? path_ : shownName_)))
+        return fail(shownName() + ": no space left on device");
     return fail("cannot write " + shownName() + ": " + strerror(error ? error : EIO));
 }
 

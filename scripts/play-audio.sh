@@ -26,17 +26,24 @@ own_options=--out  # the file that fxhost's raw output becomes, here
 plugin_options "$@"
 set -- ${options[@]+"${options[@]}"}
 check_input "$in"
-[ -z "$out" ] || [ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
+[ -z "$out" ] || check_output "$out"
 [ -z "$out" ] || check_not_input "$in" "$out"
 
+# A WAV OUT is fxhost's to write, whole under its own temporary name; sox
+# encodes the other formats from fxhost's raw frames once playing has ended.
 work=$(mktemp -d)
-encoded=
+encoded= target=()
 if [ -n "$out" ]; then
-  name=$(basename "$out")
-  [ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
-  encoded=$(part_name "$out" $$)
   output_encoding "$in" "$out"
-  check_encoder "$out"
+  if is_wav "$out"; then
+    wav_output_options "$in" "$out"
+    target=(--out "$out" "${wav_options[@]}")
+  else
+    remove_stale_parts "$out"
+    encoded=$(part_name "$out" $$)
+    check_encoder "$out"
+    target=(--out "$(winpath "$work/out.raw")")
+  fi
 fi
 finish() { rm -rf "$work" ${encoded:+"$encoded"}; }
 trap finish EXIT
@@ -45,11 +52,32 @@ trap finish EXIT
 trap : INT
 for signal in TERM HUP; do trap "exit $((128 + $(kill -l $signal)))" "$signal"; done
 sox "$in" "${raw[@]}" "$work/in.raw"
-target=()
-[ -z "$out" ] || target=(--out "$(winpath "$work/out.raw")")
 wine "$fxhost" play "$(winpath "$work/in.raw")" --rate "$rate" "$@" ${target[@]+"${target[@]}"}
 [ -n "$out" ] || exit 0
+[ -n "$encoded" ] || { echo "wrote $out"; exit 0; }
 
-sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$encoded"
+# sox ends on Ctrl+C with status 0 and a file cut short: an encode during
+# which an interrupt came writes nothing.
+said_of_out() {  # sox's lines, naming OUT rather than its part file
+  local line
+  while IFS= read -r line; do echo "${line//"$encoded"/$out}" >&2; done <"$work/encode.log"
+}
+interrupted=0
+trap 'interrupted=1' INT
+status=0
+sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$encoded" 2>"$work/encode.log" || status=$?
+if [ $interrupted = 1 ]; then
+  echo "play: stopped while writing $out; nothing written" >&2
+  exit 130
+fi
+if [ $status != 0 ]; then
+  if grep -q "No space left on device" "$work/encode.log"; then
+    echo "play: $out: no space left on device" >&2
+  else
+    said_of_out
+  fi
+  exit 1
+fi
+said_of_out
 mv "$encoded" "$out"
 echo "wrote $out"

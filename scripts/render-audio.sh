@@ -33,13 +33,12 @@ own_options=--bits  # the output's depth, which sox gives it here
 plugin_options "$@"
 set -- ${options[@]+"${options[@]}"}
 check_input "$in"
-[ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
-name=$(basename "$out")
-[ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
+check_output "$out"
 check_not_input "$in" "$out"
 
 work=$(mktemp -d)
 coders=()
+remove_stale_parts "$out"
 encoded=$(part_name "$out" $$)
 finish() {
   rm -rf "$work"
@@ -62,7 +61,7 @@ for signal in INT TERM HUP; do trap "interrupted $signal" "$signal"; done
 
 output_encoding "$in" "$out"
 [ -z "$bits" ] || set_output_bits "$out" "$bits"
-check_encoder "$out"
+if is_wav "$out"; then wav_output_options "$in" "$out"; else check_encoder "$out"; fi
 progress=()
 [ ! -t 2 ] || progress=(--input-frames "$(soxi -s "$in" 2>/dev/null || echo 0)")
 
@@ -71,16 +70,25 @@ progress=()
 # pipe at the other. sox's messages wait in files, to name OUT, not the part.
 # Meanwhile the shell's own notices of a coder ended by a signal ("Killed")
 # go to a file nobody reads; fxhost writes to standard error, kept as fd 3.
+# A WAV OUT is fxhost's to write, on its standard output opened on the
+# part file: a regular file, whose header it completes at the end.
 mkfifo "$work/in.raw" "$work/out.raw"
 exec 3>&2 2>"$work/shell.log"
 sox "$in" "${raw[@]}" - >"$work/in.raw" 2>"$work/decode.log" &
 coders+=($!)
-# Repeatable (-R) and without dither (-D): a render of the same file with the
-# same options writes the same bytes, reduced in depth by rounding.
-sox -R -D "${raw[@]}" -r "$rate" - "${encoding[@]}" "$encoded" <"$work/out.raw" 2>"$work/encode.log" &
-coders+=($!)
-wine "$fxhost" render - - --rate "$rate" ${progress[@]+"${progress[@]}"} "$@" <"$work/in.raw" >"$work/out.raw" 2>&3 &
-coders+=($!)
+if is_wav "$out"; then
+  : >"$work/encode.log"
+  wine "$fxhost" render - - --rate "$rate" ${progress[@]+"${progress[@]}"} "$@" --wav "$out" "${wav_options[@]}" \
+    <"$work/in.raw" >"$encoded" 2>&3 &
+  coders+=($!)
+else
+  # Repeatable (-R) and without dither (-D): a render of the same file with the
+  # same options writes the same bytes, reduced in depth by rounding.
+  sox -R -D "${raw[@]}" -r "$rate" - "${encoding[@]}" "$encoded" <"$work/out.raw" 2>"$work/encode.log" &
+  coders+=($!)
+  wine "$fxhost" render - - --rate "$rate" ${progress[@]+"${progress[@]}"} "$@" <"$work/in.raw" >"$work/out.raw" 2>&3 &
+  coders+=($!)
+fi
 statuses=()
 for pid in "${coders[@]}"; do
   status=0
@@ -98,21 +106,30 @@ relay() {  # relay LOG FILE
     line=${line//"$encoded"/$out}
     case "$line" in
       *"can't encode to"*) ;;  # said before the render
+      "sox FAIL "*"No space left on device"*) echo "render: $2: no space left on device" >&2 ;;
       "sox WARN "*) warn "$2: ${line#sox WARN *: }" ;;
       "sox FAIL "*) echo "render: $2: ${line#sox FAIL *: }" >&2 ;;
       *) echo "$line" >&2 ;;
     esac
   done <"$1"
 }
-decoded=${statuses[0]} encoded_status=${statuses[1]} rendered=${statuses[2]}
-if [ "$encoded_status" != 0 ]; then  # fxhost's write then broke off, and the decoder's
+# sox may end with status 0 after a failure it reports (a full disk): a
+# coder has failed when it says so too.
+failed() { [ "$1" != 0 ] || grep -q "^sox FAIL" "$2"; }  # failed STATUS LOG
+decoded=${statuses[0]} rendered=${statuses[-1]} encoded_status=0
+[ ${#statuses[@]} = 2 ] || encoded_status=${statuses[1]}
+if failed "$encoded_status" "$work/encode.log"; then  # fxhost's write then broke off, and the decoder's
   relay "$work/encode.log" "$out"
   grep -q "^sox FAIL" "$work/encode.log" || echo "render: sox stopped writing $out (status $encoded_status)" >&2
   exit 1
 fi
+if [ "$rendered" -gt 128 ]; then  # a signal that came to fxhost alone (SIGXFSZ past ulimit -f)
+  echo "render: stopped writing $out: fxhost ended by SIG$(kill -l "$rendered")" >&2
+  exit 1
+fi
 [ "$rendered" = 0 ] || exit "$rendered"
 relay "$work/decode.log" "$in"
-if [ "$decoded" != 0 ]; then
+if failed "$decoded" "$work/decode.log"; then
   grep -q "^sox FAIL" "$work/decode.log" || echo "render: sox stopped reading $in (status $decoded)" >&2
   exit 1
 fi

@@ -68,6 +68,26 @@ check "  OUT holds what played: ${played:-?} frames, short of the 6 s" \
   test -n "$played" -a "$(soxi -s "$work/stopped.wav" 2>/dev/null)" = "${played:-x}" -a "${played:-0}" -lt 264600
 check "  and no part file" test "$(parts)" = 0
 
+# A second Ctrl+C, during the final encode of a format sox writes: sox ends
+# on it with status 0 and a file cut short, which must not become OUT.
+set -m
+"$play" "$work/long.wav" --out "$work/played.ogg" >"$work/played.out" 2>"$work/played.err" &
+group=$!
+set +m
+sleep 4
+kill -INT -- -$group
+polls=0
+until [ -n "$(find "$work" -maxdepth 1 -name '.played.*.part.ogg')" ] || [ $polls -ge 1000 ]; do
+  sleep 0.005
+  polls=$((polls + 1))
+done
+kill -INT -- -$group
+wait $group
+status=$?
+check "a second Ctrl+C while sox writes OUT: status 130" test $status = 130
+check "  no OUT, no part file" test ! -e "$work/played.ogg" -a "$(parts)" = 0
+check "  and it says so" grep -q "stopped while writing .*played.ogg; nothing written" "$work/played.err"
+
 # OUT that is IN's own file, by path or link (and in fxhost by case): refused, IN untouched.
 cp "$work/tone.wav" "$work/self.wav"
 ln "$work/self.wav" "$work/self-hard.wav"
