@@ -260,12 +260,11 @@ int render(int argc, char** argv) {
     OutputChoice choice;
     std::string error;
     long length = -1;
-    if (!parseOutputChoice(bitsText, channelsText, isFloat, choice, error)) {
-    } else if (!wavName.empty() && !checkOnly && !isStdStream(argv[3])) {
+    const bool chosen = parseOutputChoice(bitsText, channelsText, isFloat, choice, error);
+    if (chosen && !wavName.empty() && !checkOnly && !isStdStream(argv[3]))
         error = "--wav NAME is for OUT -, a WAV file on standard output";
-    } else if (!lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, length)) {
+    else if (chosen && !lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, length))
         error = "--input-frames takes a frame count (got '" + lengthText + "')";
-    }
     choice.wavName = wavName;
     if (!error.empty() || !parseRenderOptions(argc, argv, firstOption, options, error)) {
         fprintf(stderr, "fxhost render: %s\n", error.c_str());

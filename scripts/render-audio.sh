@@ -134,5 +134,9 @@ if failed "$decoded" "$work/decode.log"; then
   exit 1
 fi
 relay "$work/encode.log" "$out"
+if is_wav "$out" && ! reads_whole "$encoded"; then
+  echo "render: $out: the file written does not read back whole; not written" >&2
+  exit 1
+fi
 mv "$encoded" "$out"
 echo "wrote $out"
