@@ -74,6 +74,10 @@ output_encoding() {
   ! is_wav "$2" || [[ "$(soxi -e "$1" 2>/dev/null)" != *"Floating Point"* ]] || encoding+=(-e floating-point)
 }
 
+# Whether a sox coder failed: sox may end with status 0 after a failure it
+# reports (a full disk), so a coder has failed when its messages say so too.
+coder_failed() { [ "$1" != 0 ] || grep -q "^sox FAIL" "$2"; }  # coder_failed STATUS LOG
+
 # Whether fxhost writes OUT: every WAV, so that it holds IN's depth and kind
 # and passes 4 GiB as RF64; sox encodes the other formats.
 is_wav() { [[ "${1,,}" == *.wav ]]; }
