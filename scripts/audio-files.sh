@@ -49,7 +49,8 @@ set_output_bits() {
   [[ "$2" =~ ^(16|24|32)$ ]] || die "--bits takes 16, 24 or 32 (got '$2')"
   [[ "${1,,}" != *.flac || "$2" -le 24 ]] || die "FLAC holds at most 24 bits; take --bits 24, or a WAV or AIFF for 32"
   case "${1,,}" in
-    *.wav | *.flac | *.aif | *.aiff) encoding+=(-b "$2") ;;
+    *.wav) encoding+=(-e signed-integer -b "$2") ;;  # integers, even from a float IN
+    *.flac | *.aif | *.aiff) encoding+=(-b "$2") ;;
     *) die "--bits is for a WAV, FLAC or AIFF output, not $1" ;;
   esac
 }
@@ -120,7 +121,7 @@ wav_output_options() {  # wav_output_options IN OUT
     case "${encoding[$k]}" in
       -c) channels=${encoding[$((k + 1))]} ;;
       -b) bits=${encoding[$((k + 1))]} ;;
-      -e) [ "${encoding[$((k + 1))]}" != floating-point ] || float=1 ;;
+      -e) if [ "${encoding[$((k + 1))]}" = floating-point ]; then float=1; else float=0; fi ;;
     esac
   done
   wav_options=(--channels "$channels")
