@@ -7,7 +7,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "fxhost/widepath.h"
 
 namespace {
 constexpr size_t kRawFrameBytes = kFrameBytes;
@@ -49,7 +52,7 @@ HANDLE handleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fi
 
 // An existing file opened for its attributes only; INVALID_HANDLE_VALUE when there is none.
 HANDLE openForAttributes(const std::string& path) {
-    return CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    return CreateFileW(longPath(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -76,13 +79,56 @@ bool setDeleteOnClose(HANDLE file, bool on) {
     return SetFileInformationByHandle(file, FileDispositionInfo, &deleteFile, sizeof deleteFile) != 0;
 }
 
+// The longest file name, in bytes, of the file systems a render writes to.
+constexpr size_t kNameMaxBytes = 255;
+
+std::string hashText(const std::string& text) {
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
+    char hex[12];
+    snprintf(hex, sizeof hex, "~%08x", hash);
+    return hex;
+}
+
+// NAME cut to at most `bytes`, at a character's start, with a hash of the
+// whole, so that two long names that begin alike stay apart.
+std::string shortened(const std::string& name, size_t bytes) {
+    const std::string hash = hashText(name);
+    size_t keep = bytes > hash.size() ? bytes - hash.size() : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return name.substr(0, keep) + hash;
+}
+
+// Wine's C runtime takes a write that a full disk cut short for EINVAL, with
+// no system error set: the room left on the file's volume tells it apart.
+// A standard output that Wine made from a Unix descriptor has no name: then
+// `besideName` (the file it stands for) names the folder.
+bool onFullVolume(HANDLE file, const std::string& besideName) {
+    constexpr DWORD kLongest = 32768;
+    constexpr ULONGLONG kFullBelow = 65536;  // less than one write of the writer's
+    if (GetFileType(file) != FILE_TYPE_DISK) return false;
+    std::wstring path(kLongest, L'\0');
+    const DWORD length = GetFinalPathNameByHandleW(file, &path[0], kLongest, FILE_NAME_NORMALIZED);
+    if (length != 0 && length < kLongest) {
+        path.resize(path.find_last_of(L'\\', length) + 1);
+    } else {
+        const size_t slash = besideName.find_last_of("/\\");
+        path = longPath(slash == std::string::npos ? "." : besideName.substr(0, slash + 1));
+    }
+    ULARGE_INTEGER room;
+    return GetDiskFreeSpaceExW(path.c_str(), &room, nullptr, nullptr) && room.QuadPart < kFullBelow;
+}
+
 }  // namespace
 
 // A hidden name beside OUT, so that the rename stays on one volume.
 std::string temporaryPath(const std::string& outPath) {
     const size_t slash = outPath.find_last_of("/\\:");
-    const size_t name = slash == std::string::npos ? 0 : slash + 1;
-    return outPath.substr(0, name) + "." + outPath.substr(name) + "." + std::to_string(GetCurrentProcessId()) + ".part";
+    const size_t at = slash == std::string::npos ? 0 : slash + 1;
+    const std::string tail = "." + std::to_string(GetCurrentProcessId()) + ".part";
+    std::string name = outPath.substr(at);
+    if (1 + name.size() + tail.size() > kNameMaxBytes) name = shortened(name, kNameMaxBytes - 1 - tail.size());
+    return outPath.substr(0, at) + "." + name + tail;
 }
 
 bool isStdStream(const std::string& path) { return path == "-"; }
@@ -100,7 +146,7 @@ FrameReader::~FrameReader() {
 
 bool FrameReader::openRaw(const std::string& path, std::string& error) {
     path_ = path;
-    file_ = isStdStream(path) ? binaryStream(stdin) : fopen(path.c_str(), "rb");
+    file_ = isStdStream(path) ? binaryStream(stdin) : openFile(path, "rb");
     if (!file_) {
         error = "cannot read " + path + ": " + strerror(errno);
         return false;
@@ -111,7 +157,7 @@ bool FrameReader::openRaw(const std::string& path, std::string& error) {
 
 InputStatus FrameReader::openWav(const std::string& path, std::string& error) {
     path_ = path;
-    file_ = fopen(path.c_str(), "rb");
+    file_ = openFile(path, "rb");
     if (!file_) {
         error = "cannot read " + path;
         return InputStatus::Unreadable;
@@ -179,11 +225,11 @@ bool FrameWriter::openRaw(const std::string& path) {
         return true;
     }
     if (!isRegularOrMissing(path)) {
-        file_ = fopen(path.c_str(), "wb");
+        file_ = openFile(path, "wb");
         return file_ || failWithErrno(errno);
     }
     temporary_ = temporaryPath(path);
-    const HANDLE file = CreateFileA(temporary_.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+    const HANDLE file = CreateFileW(longPath(temporary_).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return fail("cannot write " + temporary_ + " beside " + path);
     const int descriptor = setDeleteOnClose(file, true) ? _open_osfhandle(reinterpret_cast<intptr_t>(file), 0) : -1;
@@ -191,19 +237,25 @@ bool FrameWriter::openRaw(const std::string& path) {
     if (file_) return true;
     if (descriptor >= 0) _close(descriptor);
     else CloseHandle(file);
-    DeleteFileA(temporary_.c_str());
+    DeleteFileW(longPath(temporary_).c_str());
     return fail("cannot write " + temporary_ + " beside " + path);
 }
 
-// The header claims the largest size until close() knows the real one, so
+// The header claims a stream's sizes until close() knows the real ones, so
 // that a file that cannot be completed reads as a stream to its end.
-bool FrameWriter::openWav(const std::string& path, const WavFormat& format) {
+bool FrameWriter::openWav(const std::string& path, const WavFormat& format, const std::string& shownName) {
+    shownName_ = shownName;
     if (!openRaw(path)) return false;
     wav_ = true;
     format_ = format;
-    uint8_t header[kWavHeaderBytes];
-    writeWavHeader(format_, kWavMaxDataBytes, header);
-    return fwrite(header, 1, sizeof header, file_) == sizeof header || failWithErrno(errno);
+    seekable_ = GetFileType(handleOf(file_)) == FILE_TYPE_DISK;
+    uint8_t header[kWavMaxHeaderBytes];
+    const size_t bytes = writeWavHeader(format_, kWavUnknownLength, seekable_, header);
+    return fwrite(header, 1, bytes, file_) == bytes || failWithErrno(errno);
+}
+
+std::string FrameWriter::shownName() const {
+    return !shownName_.empty() ? shownName_ : isStdStream(path_) ? "standard output" : path_;
 }
 
 bool FrameWriter::fail(const std::string& why) {
@@ -212,8 +264,11 @@ bool FrameWriter::fail(const std::string& why) {
     return false;
 }
 
+// A full disk is said as such, naming OUT, whatever file took the bytes.
 bool FrameWriter::failWithErrno(int error) {
-    return fail("cannot write " + shownName(path_, "standard output") + ": " + strerror(error ? error : EIO));
+    if (error == ENOSPC || (file_ && onFullVolume(handleOf(file_), shownName_.empty() ? path_ : shownName_)))
+        return fail(shownName() + ": no space left on device");
+    return fail("cannot write " + shownName() + ": " + strerror(error ? error : EIO));
 }
 
 // Kept once closed; the rename follows the close.
@@ -225,7 +280,6 @@ bool FrameWriter::write(const int32_t* stereo, size_t frames) {
     if (failed_) return false;
     if (!wav_) return fwrite(stereo, kRawFrameBytes, frames, file_) == frames || failWithErrno(errno);
     const size_t bytes = frames * static_cast<size_t>(format_.blockAlign());
-    if (dataBytes_ + bytes > kWavMaxDataBytes) return fail(path_ + " would pass the 4 GB that a WAV file holds");
     bytes_.resize(bytes);
     encodeFrames(stereo, frames, format_, bytes_.data());
     dataBytes_ += bytes;
@@ -237,43 +291,64 @@ bool FrameWriter::flush() { return !failed_ && (fflush(file_) == 0 || failWithEr
 bool FrameWriter::close() {
     if (!file_) return false;
     if (wav_ && !failed_) {
-        uint8_t header[kWavHeaderBytes];
-        writeWavHeader(format_, dataBytes_, header);
         const bool padded = (dataBytes_ & 1) == 0 || fputc(0, file_) != EOF;
-        // A pipe cannot go back to the header; it keeps the stream's sizes.
-        const bool rewound = _fseeki64(file_, 0, SEEK_SET) == 0;
-        if (!padded || (rewound && fwrite(header, 1, sizeof header, file_) != sizeof header)) failWithErrno(errno);
+        if (!padded) failWithErrno(errno);
+        // A stream cannot go back to the header; it keeps the stream's sizes.
+        uint8_t header[kWavMaxHeaderBytes];
+        const size_t bytes = writeWavHeader(format_, dataBytes_, seekable_, header);
+        if (padded && seekable_ &&
+            (fflush(file_) != 0 || _fseeki64(file_, 0, SEEK_SET) != 0 || fwrite(header, 1, bytes, file_) != bytes))
+            failWithErrno(errno);
     }
     if (!failed_ && fflush(file_) != 0) failWithErrno(errno);
     const bool kept = !failed_ && !temporary_.empty() && completeTemporary();
     const bool closed = fclose(file_) == 0;
     file_ = nullptr;
     if (!closed) failWithErrno(errno);
-    if (kept && !failed_ && !MoveFileExA(temporary_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING))
+    const std::wstring temporary = longPath(temporary_);
+    if (kept && !failed_ && !MoveFileExW(temporary.c_str(), longPath(path_).c_str(), MOVEFILE_REPLACE_EXISTING))
         fail("cannot rename " + temporary_ + " to " + path_);
-    if (kept && failed_) DeleteFileA(temporary_.c_str());
+    if (kept && failed_) DeleteFileW(temporary.c_str());
     return !failed_;
 }
 
-bool outputFormat(const FrameReader& in, const std::string& outPath, int32_t bits, int32_t sampleRate,
+bool parseOutputChoice(const std::string& bits, const std::string& channels, bool isFloat, OutputChoice& choice,
+                       std::string& error) {
+    if (!bits.empty() && bits != "16" && bits != "24" && bits != "32") {
+        error = "--bits takes 16, 24 or 32 (got '" + bits + "')";
+    } else if (!channels.empty() && channels != "1" && channels != "2") {
+        error = "--channels takes 1 or 2 (got '" + channels + "')";
+    } else if (isFloat && !bits.empty()) {
+        error = "--float writes 32-bit float; leave out --bits";
+    } else {
+        choice.bits = bits.empty() ? 0 : atoi(bits.c_str());
+        choice.channels = channels.empty() ? 0 : atoi(channels.c_str());
+        choice.isFloat = isFloat;
+        return true;
+    }
+    return false;
+}
+
+bool outputFormat(const FrameReader& in, const std::string& outPath, const OutputChoice& choice, int32_t sampleRate,
                   WavFormat& format, bool& wav, std::string& error) {
-    wav = isWavPath(outPath);
+    wav = !choice.wavName.empty() || isWavPath(outPath);
     if (!wav) {
-        if (bits != 0) error = "--bits is for a WAV output; " + outPath + " takes raw 32-bit frames";
-        return bits == 0;
+        const bool chosen = choice.bits != 0 || choice.isFloat || choice.channels != 0;
+        if (chosen) error = "--bits, --float and --channels are for a WAV output; " + outPath + " takes raw 32-bit frames";
+        return !chosen;
     }
     format = WavFormat();
     format.sampleRate = sampleRate;
-    if (in.isWav()) {
-        format.channels = in.layout().format.channels;
-        if (in.layout().format.encoding == WavEncoding::Pcm) format.bits = in.layout().format.bits;
-    }
-    if (bits != 0) format.bits = bits;
+    if (in.isWav()) format = in.layout().format, format.sampleRate = sampleRate;
+    if (choice.channels != 0) format.channels = choice.channels;
+    if (choice.isFloat) format.encoding = WavEncoding::Float, format.bits = 32;
+    if (choice.bits != 0) format.encoding = WavEncoding::Pcm, format.bits = choice.bits;
     return true;
 }
 
-bool openOutput(FrameWriter& out, const std::string& outPath, const WavFormat& format, bool wav) {
-    return wav ? out.openWav(outPath, format) : out.openRaw(outPath);
+bool openOutput(FrameWriter& out, const std::string& outPath, const OutputChoice& choice, const WavFormat& format,
+                bool wav) {
+    return wav ? out.openWav(outPath, format, choice.wavName) : out.openRaw(outPath);
 }
 
 InputStatus openInput(const std::string& path, bool rateGiven, RenderOptions& options, FrameReader& reader,

@@ -23,7 +23,9 @@ bool isStdStream(const std::string& path);
 enum class InputStatus { Ok, Unreadable, Refused };
 
 // The name under which FrameWriter writes a regular OUT until it is complete,
-// for a reader that follows the file as it grows.
+// for a reader that follows the file as it grows: `.NAME.PID.part` beside
+// it, NAME shortened (and told apart by a hash of it) where the whole would
+// pass the 255 bytes a file name holds.
 std::string temporaryPath(const std::string& outPath);
 
 class FrameReader {
@@ -72,7 +74,10 @@ public:
     // close() completed it; then it is renamed to OUT. A pipe or device is
     // written as it comes.
     bool openRaw(const std::string& path);
-    bool openWav(const std::string& path, const WavFormat& format);
+    // A regular file gets a header with room for RF64's sizes, used only
+    // when the file passes 4 GiB; a stream the sizes that sox gives one.
+    // `shownName`: what messages call OUT when it is standard output.
+    bool openWav(const std::string& path, const WavFormat& format, const std::string& shownName = "");
     bool write(const int32_t* stereo, size_t frames);
     // Hands what is written to the system, for a reader that follows the file.
     bool flush();
@@ -86,24 +91,40 @@ private:
     bool fail(const std::string& why);
     bool failWithErrno(int error);
     bool completeTemporary();
+    std::string shownName() const;
     FILE* file_ = nullptr;
-    std::string path_, error_;
+    std::string path_, error_, shownName_;
     std::string temporary_;  // empty when OUT is written directly
     bool wav_ = false;
     WavFormat format_;
+    bool seekable_ = false;  // the header can be rewritten at close
     uint64_t dataBytes_ = 0;
     bool failed_ = false;
     std::vector<uint8_t> bytes_;
 };
 
-// What render and play write to OUT: a WAV (by its name) of the input's
-// channels and rate at `bits`, or at the input's depth when `bits` is 0
-// (32 for float and for raw frames); nullptr for raw frames. False with a
-// message for --bits with raw frames.
-bool outputFormat(const FrameReader& in, const std::string& outPath, int32_t bits, int32_t sampleRate,
+// What render and play write to OUT as their options choose it: --bits N
+// (16, 24 or 32-bit integers), --float (32-bit float), --channels N (1 or
+// 2), and for render --wav NAME (OUT - carries a WAV file, which NAME names).
+struct OutputChoice {
+    int32_t bits = 0;  // 0: the input's
+    bool isFloat = false;
+    int32_t channels = 0;  // 0: the input's
+    std::string wavName;
+};
+// The options' texts into `choice`; false with a message for a value refused.
+bool parseOutputChoice(const std::string& bits, const std::string& channels, bool isFloat, OutputChoice& choice,
+                       std::string& error);
+
+// What render and play write to OUT: a WAV (by its name, or --wav) of the
+// input's channels, rate, depth and kind (32-bit integers for raw frames),
+// each as `choice` changes it; nullptr for raw frames. False with a message
+// for a choice that raw frames cannot take.
+bool outputFormat(const FrameReader& in, const std::string& outPath, const OutputChoice& choice, int32_t sampleRate,
                   WavFormat& format, bool& wav, std::string& error);
 // Opens OUT as outputFormat gave it.
-bool openOutput(FrameWriter& out, const std::string& outPath, const WavFormat& format, bool wav);
+bool openOutput(FrameWriter& out, const std::string& outPath, const OutputChoice& choice, const WavFormat& format,
+                bool wav);
 
 // Opens IN as render and play take it. A WAV file sets options.sampleRate
 // from its header, which must be one the host takes; `rateGiven` (--rate)

@@ -129,11 +129,12 @@ private:
 // waits until the queue, kPlayerQueueBuffers long, has room for it.
 class FileSink : public AudioSink {
 public:
-    bool open(const std::string& path, const FrameReader& input, int32_t sampleRate, std::string& error) {
+    bool open(const std::string& path, const OutputChoice& choice, const FrameReader& input, int32_t sampleRate,
+              std::string& error) {
         WavFormat format;
         bool wav = false;
-        if (!outputFormat(input, path, 0, sampleRate, format, wav, error)) return false;
-        if (!openOutput(file_, path, format, wav)) {
+        if (!outputFormat(input, path, choice, sampleRate, format, wav, error)) return false;
+        if (!openOutput(file_, path, choice, format, wav)) {
             error = file_.error();
             return false;
         }
@@ -158,6 +159,7 @@ public:
         fill_ = 0;
         return file_.close();
     }
+    std::string error() const override { return file_.error(); }
 
 private:
     bool submit(volatile LONG& stop) {
@@ -203,9 +205,9 @@ std::unique_ptr<AudioSink> openDeviceSink(UINT device, int32_t sampleRate, std::
     return std::unique_ptr<AudioSink>(sink.release());
 }
 
-std::unique_ptr<AudioSink> openFileSink(const std::string& path, const FrameReader& input, int32_t sampleRate,
-                                        std::string& error) {
+std::unique_ptr<AudioSink> openFileSink(const std::string& path, const OutputChoice& choice, const FrameReader& input,
+                                        int32_t sampleRate, std::string& error) {
     std::unique_ptr<FileSink> sink(new FileSink);
-    if (!sink->open(path, input, sampleRate, error)) return nullptr;
+    if (!sink->open(path, choice, input, sampleRate, error)) return nullptr;
     return std::unique_ptr<AudioSink>(sink.release());
 }

@@ -17,6 +17,7 @@
 #include "fxhost/screen.h"
 #include "fxhost/settingsfile.h"
 #include "fxhost/validate/validate.h"
+#include "fxhost/widepath.h"
 
 namespace {
 
@@ -37,14 +38,19 @@ const CommandUsage kUsages[] = {
      "                                                      a table and N passed, N failed\n",
      false, false},
     {"render",
-     "fxhost render IN OUT [options] [--bits 16|24|32] [--input-frames N] [--plugin DLL]\n"
-     "              [--times]                               IN and OUT each a WAV file (by the name's .wav)\n"
+     "fxhost render IN OUT [options] [--bits 16|24|32 | --float] [--channels 1|2] [--wav NAME]\n"
+     "              [--input-frames N] [--plugin DLL] [--times]\n"
+     "                                                      IN and OUT each a WAV file (by the name's .wav)\n"
      "                                                      or raw little-endian stereo 32-bit frames;\n"
      "                                                      - for raw frames on standard input or output;\n"
-     "                                                      --bits: OUT's depth (a WAV's: IN's, 32 for\n"
-     "                                                      float or raw); --input-frames: IN's length,\n"
-     "                                                      for the progress line, when IN is a pipe;\n"
-     "                                                      --times: where the time went\n"
+     "                                                      a WAV OUT has IN's channels, depth and kind\n"
+     "                                                      (32-bit integers for raw frames), RF64 past\n"
+     "                                                      4 GiB; --bits: integers of that depth,\n"
+     "                                                      --float: 32-bit float, --channels: mono or\n"
+     "                                                      stereo; --wav: OUT - is a WAV file, NAME its\n"
+     "                                                      name in messages; --input-frames: IN's\n"
+     "                                                      length, for the progress line, when IN is a\n"
+     "                                                      pipe; --times: where the time went\n"
      "fxhost render --check [options]                       validate the options only\n",
      true, false},
     {"measure",
@@ -65,7 +71,8 @@ const CommandUsage kUsages[] = {
      "                                                      block (the form --settings reads) to FILE\n",
      true, false},
     {"play",
-     "fxhost play IN [options] [--loop] [--out FILE] [--device N] [--automation] [--plugin DLL]\n"
+     "fxhost play IN [options] [--loop] [--out FILE] [--bits 16|24|32 | --float] [--channels 1|2]\n"
+     "            [--device N] [--automation] [--plugin DLL]\n"
      "                                                      plays a WAV file or raw frames through the\n"
      "                                                      plug-in with its panel open, on the audio\n"
      "                                                      device or into FILE\n"
@@ -218,7 +225,7 @@ bool hasOption(int argc, char** argv, int first, const char* name) {
 
 // IN and OUT of a render: 0 when both are open, else the exit status, with
 // the message given (2 for a file or an option refused, before OUT exists).
-int openRenderFiles(const std::string& inPath, const std::string& outPath, long bits, bool rateGiven,
+int openRenderFiles(const std::string& inPath, const std::string& outPath, const OutputChoice& choice, bool rateGiven,
                     RenderOptions& options, FrameReader& in, FrameWriter& out) {
     std::string error, warning;
     const InputStatus opened = openInput(inPath, rateGiven, options, in, error, warning);
@@ -229,9 +236,8 @@ int openRenderFiles(const std::string& inPath, const std::string& outPath, long 
         error = outPath + " is the same file as the input " + inPath + ": the render would replace it";
         status = 2;
     }
-    if (status == 0 && !outputFormat(in, outPath, static_cast<int32_t>(bits), options.sampleRate, format, wav, error))
-        status = 2;
-    if (status == 0 && !openOutput(out, outPath, format, wav)) {
+    if (status == 0 && !outputFormat(in, outPath, choice, options.sampleRate, format, wav, error)) status = 2;
+    if (status == 0 && !openOutput(out, outPath, choice, format, wav)) {
         error = out.error();
         status = 1;
     }
@@ -244,17 +250,23 @@ int render(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
     const bool times = takeFlag(argc, argv, "--times");
     const std::string bitsText = takeOption(argc, argv, "--bits", "");
+    const std::string channelsText = takeOption(argc, argv, "--channels", "");
+    const bool isFloat = takeFlag(argc, argv, "--float");
+    const std::string wavName = takeOption(argc, argv, "--wav", "");
     const std::string lengthText = takeOption(argc, argv, "--input-frames", "");
     const bool checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
     const int firstOption = checkOnly ? 3 : 4;
     if (!checkOnly && argc < 4) return usage("render");
     RenderOptions options;
+    OutputChoice choice;
     std::string error;
-    long bits = 0, length = -1;
-    if (!bitsText.empty() && (!parseCount(bitsText, 16, 32, bits) || bits % 8 != 0))
-        error = "--bits takes 16, 24 or 32 (got '" + bitsText + "')";
-    else if (!lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, length))
+    long length = -1;
+    const bool chosen = parseOutputChoice(bitsText, channelsText, isFloat, choice, error);
+    if (chosen && !wavName.empty() && !checkOnly && !isStdStream(argv[3]))
+        error = "--wav NAME is for OUT -, a WAV file on standard output";
+    else if (chosen && !lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, length))
         error = "--input-frames takes a frame count (got '" + lengthText + "')";
+    choice.wavName = wavName;
     if (!error.empty() || !parseRenderOptions(argc, argv, firstOption, options, error)) {
         fprintf(stderr, "%s: %s\n", messageName("render"), error.c_str());
         return 2;
@@ -264,7 +276,7 @@ int render(int argc, char** argv) {
     FrameReader in;
     FrameWriter out;
     const int opened =
-        openRenderFiles(argv[2], argv[3], bits, hasOption(argc, argv, firstOption, "--rate"), options, in, out);
+        openRenderFiles(argv[2], argv[3], choice, hasOption(argc, argv, firstOption, "--rate"), options, in, out);
     if (opened != 0) return opened;
     // With the frames on standard output, what fxhost says goes to standard error.
     FILE* const report = isStdStream(argv[3]) ? stderr : stdout;
@@ -451,7 +463,8 @@ int play(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The commands take their words in UTF-8, as the system gives them in UTF-16.
+int runCommand(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string command = argv[1];
     if (const CommandUsage* asked = usageOf(command); asked && asksForHelp(argc, argv)) {
@@ -465,4 +478,12 @@ int main(int argc, char** argv) {
     if (command == "panel") return panel(argc, argv);
     if (command == "play") return play(argc, argv);
     return usage();
+}
+
+int main() {
+    std::vector<std::string> words = utf8Arguments();
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    return runCommand(static_cast<int>(words.size()), argv.data());
 }

@@ -1,4 +1,5 @@
 #include "fxhost/measure.h"
+#include "fxhost/widepath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +79,7 @@ std::vector<double> logSpectrum(const std::vector<double>& spectrum, int32_t sam
 }  // namespace
 
 bool readFrames(const std::string& path, std::vector<int32_t>& samples) {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = openFile(path, "rb");
     if (!f) return false;
     samples.clear();
     int32_t frame[2];

@@ -17,6 +17,8 @@ const char kPlayerOptionsHelp[] =
     "  --loop          start the input again at its end, until the panel is closed\n"
     "  --out FILE      write what would play to FILE, in real time, not to the device: a WAV file\n"
     "                  as render writes it when its name ends in .wav, else stereo 32-bit frames\n"
+    "  --bits N, --float, --channels N\n"
+    "                  a WAV FILE's depth, kind and channels, as render takes them\n"
     "  --device N      the waveOut device to play on (default: the system's own choice)\n"
     "  --list-devices  print the waveOut devices with their numbers, and play nothing\n"
     "  --automation    record automation: edits on the panel come back as automation events\n";
@@ -126,6 +128,7 @@ private:
     volatile LONG stop_ = 0;
     volatile LONGLONG framesIn_ = 0;
     volatile LONGLONG framesOut_ = 0;
+    std::string sinkError_;  // read once the audio thread has ended
     // The positions when the last code 23 or 100 arrived.
     int64_t changeIn_ = 0, changeOut_ = 0;
 };
@@ -150,7 +153,7 @@ bool Player::start(std::string& error) {
     }
     const int32_t rate = options_.render.sampleRate;
     sink_ = options_.outPath.empty() ? openDeviceSink(options_.device, rate, error)
-                                     : openFileSink(options_.outPath, in_, rate, error);
+                                     : openFileSink(options_.outPath, options_.output, in_, rate, error);
     if (!sink_) return false;
 
     FxHostOptions hostOptions;
@@ -214,6 +217,7 @@ void Player::run() {
     if (IsWindow(panel_)) host_->send(kMsgClosePanel);
     result_.framesIn = load(framesIn_);
     result_.framesOut = load(framesOut_);
+    result_.error = sinkError_;  // the audio thread has ended
     host_->setNotificationHandler(nullptr, nullptr);
     host_->shutdown();
 }
@@ -246,7 +250,9 @@ void Player::playAudio() {
         written = sink_->write(buffer.data(), bytes / kFrameBytes, never);
         InterlockedExchangeAdd64(&framesOut_, bytes / kFrameBytes);
     }
-    sink_->finish(!stopped);
+    // A file that could not be written whole is the play's failure; its
+    // temporary is gone with the handle, and an older FILE stays.
+    if (!sink_->finish(!stopped) || !sink_->error().empty()) sinkError_ = sink_->error();
 }
 
 LRESULT CALLBACK Player::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -330,11 +336,15 @@ bool parsePlayerOptions(int argc, char** argv, int first, PlayerOptions& options
     if (options.listDevices) return true;
     options.loop = takeFlag(count, args.data(), first, "--loop");
     options.recordAutomation = takeFlag(count, args.data(), first, "--automation");
-    std::string device;
+    std::string device, bits, channels;
     options.plugin = FxHost::defaultPluginPath();
+    const bool isFloat = takeFlag(count, args.data(), first, "--float");
     if (!takeValue(count, args.data(), first, "--out", options.outPath, error) ||
+        !takeValue(count, args.data(), first, "--bits", bits, error) ||
+        !takeValue(count, args.data(), first, "--channels", channels, error) ||
         !takeValue(count, args.data(), first, "--device", device, error) ||
-        !takeValue(count, args.data(), first, "--plugin", options.plugin, error))
+        !takeValue(count, args.data(), first, "--plugin", options.plugin, error) ||
+        !parseOutputChoice(bits, channels, isFloat, options.output, error))
         return false;
     if (!device.empty()) {
         char* end = nullptr;
@@ -383,5 +393,6 @@ bool playFile(const PlayerOptions& options, FrameReader& input, PlayerResult& re
     Player player(options, input, result);
     if (!player.start(error)) return false;
     player.run();
-    return true;
+    error = result.error;
+    return error.empty();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fxhost/audiofile.h"
 #include "fxhost/options.h"
 
 // Input frames handed to the plug-in per call: at the slowest tempo and
@@ -24,6 +25,7 @@ struct PlayerOptions {
     RenderOptions render;  // the parameters or --settings, and --rate
     std::string inPath;    // a WAV file, or raw little-endian stereo 32-bit frames
     std::string outPath;   // --out: written in place of the device, paced as it would play
+    OutputChoice output;   // --bits, --float, --channels: what a WAV --out holds
     std::string plugin;
     bool loop = false;               // --loop: the input starts again at its end
     bool recordAutomation = false;   // --automation: the host records, automationOn 1
@@ -44,11 +46,12 @@ struct ParamChange {
 struct PlayerResult {
     int64_t framesIn = 0;
     int64_t framesOut = 0;
+    std::string error;  // why --out FILE was not written whole; empty when it was
     std::vector<ParamChange> changes;
 };
 
-// argv[first..argc): --list-devices (then nothing else is read), --loop, --out FILE, --device N, --automation, --plugin
-// DLL and the render options but --block.
+// argv[first..argc): --list-devices (then nothing else is read), --loop, --out FILE, --bits N, --float,
+// --channels N, --device N, --automation, --plugin DLL and the render options but --block.
 bool parsePlayerOptions(int argc, char** argv, int first, PlayerOptions& options, std::string& error);
 extern const char kPlayerOptionsHelp[];
 

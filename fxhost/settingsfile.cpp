@@ -5,6 +5,7 @@
 
 #include "host/messages.h"
 #include "fxhost/fxhost.h"
+#include "fxhost/widepath.h"
 
 namespace {
 constexpr char kSignature[] = "CALVORE LUMENWICK PRESET 001";
@@ -79,7 +80,7 @@ bool restoreSettings(FxHost& host, int32_t argA, const std::vector<uint8_t>& blo
 }
 
 bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(path.c_str(), "rb");
+    FILE* f = openFile(path, "rb");
     if (!f) return false;
     bytes.clear();
     uint8_t chunk[4096];
@@ -91,7 +92,7 @@ bool readFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
+    FILE* f = openFile(path, "wb");
     if (!f) return false;
     const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return fclose(f) == 0 && ok;

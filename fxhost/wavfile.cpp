@@ -10,6 +10,11 @@ constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kTagExtensible = 0xFFFE;
 constexpr uint32_t kPlainFmtBytes = 16;
 constexpr uint32_t kExtensibleFmtBytes = 40;
+constexpr uint32_t kFloatFmtBytes = 18;
+constexpr uint32_t kDs64Bytes = 28;  // RIFF and data sizes, sample count, and an empty table
+constexpr uint32_t kNoSize = 0xFFFFFFFF;  // a 32-bit size that RF64's ds64 chunk gives instead
+// What sox claims for a stream whose length it does not know.
+constexpr uint64_t kStreamDataBytes = 0x7FFFF000;
 constexpr int32_t kHighestRate = 192000;
 // The sub-format GUID of an extensible header after its first two bytes,
 // which carry the format tag it stands for.
@@ -25,6 +30,60 @@ void put16(uint8_t* p, uint32_t v) {
 void put32(uint8_t* p, uint32_t v) {
     put16(p, v);
     put16(p + 2, v >> 16);
+}
+uint64_t word64(const uint8_t* p) { return word32(p) | static_cast<uint64_t>(word32(p + 4)) << 32; }
+
+// Appends to a header as it is built.
+class HeaderBytes {
+public:
+    explicit HeaderBytes(uint8_t* at) : at_(at), start_(at) {}
+    void tag(const char* four) { memcpy(at_, four, 4), at_ += 4; }
+    void word(uint32_t v) { put16(at_, v), at_ += 2; }
+    void dword(uint32_t v) { put32(at_, v), at_ += 4; }
+    void qword(uint64_t v) { dword(static_cast<uint32_t>(v)), dword(static_cast<uint32_t>(v >> 32)); }
+    void chunk(const char* four, uint32_t size) { tag(four), dword(size); }
+    void zeros(size_t count) { memset(zerosAt(count), 0, count); }
+    // The next `count` bytes, to be filled by the caller.
+    uint8_t* zerosAt(size_t count) {
+        uint8_t* at = at_;
+        at_ += count;
+        return at;
+    }
+    size_t length() const { return static_cast<size_t>(at_ - start_); }
+
+private:
+    uint8_t* at_;
+    uint8_t* start_;
+};
+
+uint32_t size32(uint64_t size) { return size < kNoSize ? static_cast<uint32_t>(size) : kNoSize; }
+
+// Which header a format gets, as sox chooses: PCM of more than 16 bits (or
+// more than two channels) is extensible, float is format 3, and both carry
+// a fact chunk.
+bool isExtensible(const WavFormat& f) { return f.encoding == WavEncoding::Pcm && (f.bits > 16 || f.channels > 2); }
+uint32_t fmtBytes(const WavFormat& f) {
+    return isExtensible(f) ? kExtensibleFmtBytes : f.encoding == WavEncoding::Float ? kFloatFmtBytes : kPlainFmtBytes;
+}
+bool hasFact(const WavFormat& f) { return fmtBytes(f) != kPlainFmtBytes; }
+
+void writeFormat(const WavFormat& f, HeaderBytes& out) {
+    const uint32_t bytes = fmtBytes(f);
+    const uint16_t tag = f.encoding == WavEncoding::Float ? kTagFloat : kTagPcm;
+    out.chunk("fmt ", bytes);
+    out.word(isExtensible(f) ? kTagExtensible : tag);
+    out.word(static_cast<uint32_t>(f.channels));
+    out.dword(static_cast<uint32_t>(f.sampleRate));
+    out.dword(static_cast<uint32_t>(f.sampleRate) * static_cast<uint32_t>(f.blockAlign()));
+    out.word(static_cast<uint32_t>(f.blockAlign()));
+    out.word(static_cast<uint32_t>(f.bits));
+    if (bytes == kPlainFmtBytes) return;
+    out.word(bytes - kFloatFmtBytes);
+    if (bytes != kExtensibleFmtBytes) return;
+    out.word(static_cast<uint32_t>(f.bits));  // valid bits
+    out.dword(f.channels == 1 ? 0x4 : 0x3);   // front centre; front left and right
+    out.word(tag);
+    memcpy(out.zerosAt(sizeof kSubFormatTail), kSubFormatTail, sizeof kSubFormatTail);
 }
 
 std::string hex4(uint32_t value) {
@@ -117,20 +176,31 @@ void encodeSample(int64_t sample, int32_t sampleBits, int32_t bits, uint8_t* p) 
     const uint32_t value = static_cast<uint32_t>(saturate((sample + half) >> shift, (int64_t{1} << (bits - 1)) - 1));
     for (int32_t k = 0; k < bits / 8; ++k) p[k] = static_cast<uint8_t>(value >> (8 * k));
 }
+
+// `sample` of `sampleBits` as a float of full scale 1.0, the nearest one.
+void floatOut(int64_t sample, int32_t sampleBits, uint8_t* p) {
+    const float value = static_cast<float>(std::ldexp(static_cast<double>(sample), 1 - sampleBits));
+    uint32_t raw;
+    memcpy(&raw, &value, sizeof raw);
+    put32(p, raw);
+}
 }  // namespace
 
 bool readWavLayout(ByteSource& file, WavLayout& layout, std::string& error) {
     const uint64_t size = file.size();
     uint8_t riff[12];
-    if (!file.readAt(0, riff, sizeof riff) || memcmp(riff, "RIFF", 4) != 0 || memcmp(riff + 8, "WAVE", 4) != 0) {
+    const bool read = file.readAt(0, riff, sizeof riff) && memcmp(riff + 8, "WAVE", 4) == 0;
+    const bool rf64 = read && (memcmp(riff, "RF64", 4) == 0 || memcmp(riff, "BW64", 4) == 0);
+    if (!read || (!rf64 && memcmp(riff, "RIFF", 4) != 0)) {
         error = "not a RIFF WAVE file";
         return false;
     }
-    bool haveFormat = false, haveData = false;
+    bool haveFormat = false, haveData = false, haveDs64 = false;
+    uint64_t ds64Data = 0;
     for (uint64_t offset = sizeof riff; !(haveFormat && haveData) && offset + 8 <= size;) {
         uint8_t chunk[8];
         if (!file.readAt(offset, chunk, sizeof chunk)) break;
-        const uint32_t bytes = word32(chunk + 4);
+        uint64_t bytes = word32(chunk + 4);
         const uint64_t body = offset + 8;
         if (memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
             uint8_t fmt[kExtensibleFmtBytes] = {};
@@ -139,14 +209,29 @@ bool readWavLayout(ByteSource& file, WavLayout& layout, std::string& error) {
                 if (bytes >= kPlainFmtBytes) error += " in " + std::to_string(size - body) + " left";
                 return false;
             }
-            if (!readFormat(fmt, bytes, layout.format, error)) return false;
+            if (!readFormat(fmt, static_cast<uint32_t>(bytes), layout.format, error)) return false;
             haveFormat = true;
+        } else if (memcmp(chunk, "ds64", 4) == 0 && rf64 && !haveDs64) {
+            uint8_t sizes[16];
+            if (bytes < 16 || !file.readAt(body, sizes, sizeof sizes)) {
+                error = "the header is cut short: a ds64 chunk of " + std::to_string(bytes) + " bytes";
+                return false;
+            }
+            ds64Data = word64(sizes + 8);
+            haveDs64 = true;
         } else if (memcmp(chunk, "data", 4) == 0 && !haveData) {
+            if (rf64 && bytes == kNoSize) {
+                if (!haveDs64) {
+                    error = "an RF64 file whose ds64 chunk, with the data's size, is missing";
+                    return false;
+                }
+                bytes = ds64Data;
+            }
             layout.dataOffset = body;
             layout.claimedBytes = bytes;
             haveData = true;
         }
-        offset = body + bytes + (bytes & 1);
+        offset = bytes >= size - body ? size : body + bytes + (bytes & 1);
     }
     if (!haveFormat || !haveData) {
         error = std::string("the header is cut short: no ") + (haveFormat ? "data" : "fmt") + " chunk";
@@ -160,20 +245,37 @@ bool readWavLayout(ByteSource& file, WavLayout& layout, std::string& error) {
     return true;
 }
 
-void writeWavHeader(const WavFormat& format, uint64_t dataBytes, uint8_t header[kWavHeaderBytes]) {
-    const uint32_t data = static_cast<uint32_t>(dataBytes < kWavMaxDataBytes ? dataBytes : kWavMaxDataBytes);
-    memcpy(header, "RIFF", 4);
-    put32(header + 4, static_cast<uint32_t>(kWavHeaderBytes - 8) + data + (data & 1));
-    memcpy(header + 8, "WAVEfmt ", 8);
-    put32(header + 16, kPlainFmtBytes);
-    put16(header + 20, kTagPcm);
-    put16(header + 22, static_cast<uint32_t>(format.channels));
-    put32(header + 24, static_cast<uint32_t>(format.sampleRate));
-    put32(header + 28, static_cast<uint32_t>(format.sampleRate) * static_cast<uint32_t>(format.blockAlign()));
-    put16(header + 32, static_cast<uint32_t>(format.blockAlign()));
-    put16(header + 34, static_cast<uint32_t>(format.bits));
-    memcpy(header + 36, "data", 4);
-    put32(header + 40, data);
+size_t wavHeaderBytes(const WavFormat& format, bool reserve64) {
+    return 12 + (reserve64 ? 8 + kDs64Bytes : 0) + 8 + fmtBytes(format) + (hasFact(format) ? 12 : 0) + 8;
+}
+
+size_t writeWavHeader(const WavFormat& format, uint64_t dataBytes, bool reserve64, uint8_t* header) {
+    const uint64_t align = static_cast<uint64_t>(format.blockAlign());
+    const uint64_t data = dataBytes == kWavUnknownLength ? kStreamDataBytes / align * align : dataBytes;
+    const uint64_t riff = wavHeaderBytes(format, reserve64) - 8 + data + (data & 1);
+    const uint64_t frames = data / align;
+    const bool rf64 = reserve64 && riff > kNoSize;
+    HeaderBytes out(header);
+    out.tag(rf64 ? "RF64" : "RIFF");
+    out.dword(rf64 ? kNoSize : size32(riff));
+    out.tag("WAVE");
+    if (rf64) {
+        out.chunk("ds64", kDs64Bytes);
+        out.qword(riff);
+        out.qword(data);
+        out.qword(frames);
+        out.dword(0);  // no table of other chunks' sizes
+    } else if (reserve64) {
+        out.chunk("JUNK", kDs64Bytes);
+        out.zeros(kDs64Bytes);
+    }
+    writeFormat(format, out);
+    if (hasFact(format)) {
+        out.chunk("fact", 4);
+        out.dword(size32(frames));
+    }
+    out.chunk("data", rf64 ? kNoSize : size32(data));
+    return out.length();
 }
 
 void decodeFrames(const uint8_t* bytes, size_t frames, const WavFormat& format, int32_t* stereo) {
@@ -187,11 +289,16 @@ void decodeFrames(const uint8_t* bytes, size_t frames, const WavFormat& format, 
 
 void encodeFrames(const int32_t* stereo, size_t frames, const WavFormat& format, uint8_t* bytes) {
     const size_t sampleBytes = static_cast<size_t>(format.bits / 8);
+    const bool isFloat = format.encoding == WavEncoding::Float;
     for (size_t k = 0; k < frames; ++k) {
         uint8_t* frame = bytes + k * static_cast<size_t>(format.blockAlign());
         const int64_t left = stereo[2 * k], right = stereo[2 * k + 1];
         if (format.channels == 1) {
-            encodeSample(left + right, 33, format.bits, frame);
+            if (isFloat) floatOut(left + right, 33, frame);
+            else encodeSample(left + right, 33, format.bits, frame);
+        } else if (isFloat) {
+            floatOut(left, 32, frame);
+            floatOut(right, 32, frame + sampleBytes);
         } else {
             encodeSample(left, 32, format.bits, frame);
             encodeSample(right, 32, format.bits, frame + sampleBytes);

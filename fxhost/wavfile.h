@@ -38,22 +38,29 @@ public:
 };
 
 // Finds the fmt and data chunks, skipping any others (odd sizes with their
-// pad byte). False with what is wrong, in words for a user, when the file is
-// not a WAV that fxhost reads: PCM of 16, 24 or 32 bits or 32-bit float,
-// plain or extensible, mono or stereo, at 1 to 192000 Hz.
+// pad byte), in a RIFF file or in an RF64 one, whose ds64 chunk carries the
+// sizes past 4 GiB. False with what is wrong, in words for a user, when the
+// file is not a WAV that fxhost reads: PCM of 16, 24 or 32 bits or 32-bit
+// float, plain or extensible, mono or stereo, at 1 to 192000 Hz.
 bool readWavLayout(ByteSource& file, WavLayout& layout, std::string& error);
 
-// The 44 bytes of a plain PCM header (format tag 1, which every reader
-// takes, whatever the depth) for `dataBytes` of samples.
-constexpr size_t kWavHeaderBytes = 44;
-void writeWavHeader(const WavFormat& format, uint64_t dataBytes, uint8_t header[kWavHeaderBytes]);
-// The largest data chunk whose file stays within RIFF's 32-bit sizes.
-constexpr uint64_t kWavMaxDataBytes = 0xFFFFFFFFull - (kWavHeaderBytes - 8) - 1;
+// A header as sox writes one: a plain fmt chunk for 16-bit PCM, an
+// extensible one (with a fact chunk) for deeper PCM, and format 3 with a
+// fact chunk for float. `reserve64` puts a 28-byte JUNK chunk first, which
+// the header of a complete file longer than RIFF's 32-bit sizes allow turns
+// into RF64's ds64 chunk (EBU Tech 3306); without it, as on a stream, the
+// header has no room for that. `dataBytes` kWavUnknownLength gives the sizes
+// that sox gives a stream whose length it does not know.
+constexpr uint64_t kWavUnknownLength = ~uint64_t{0};
+constexpr size_t kWavMaxHeaderBytes = 116;
+size_t wavHeaderBytes(const WavFormat& format, bool reserve64);
+// Writes wavHeaderBytes(format, reserve64) bytes; returns that count.
+size_t writeWavHeader(const WavFormat& format, uint64_t dataBytes, bool reserve64, uint8_t* header);
 
 // `frames` frames of `format` into stereo 32-bit frames, the samples scaled
 // to full 32-bit range; a mono sample goes to both channels.
 void decodeFrames(const uint8_t* bytes, size_t frames, const WavFormat& format, int32_t* stereo);
-// Stereo 32-bit frames into `format` (PCM): each sample rounded to the
-// nearest step of the depth, halves up, and held at full scale; a mono file
-// takes the mean of the two channels.
+// Stereo 32-bit frames into `format`: each PCM sample rounded to the nearest
+// step of the depth, halves up, and held at full scale; a float sample the
+// 32-bit one over 2^31; a mono file takes the mean of the two channels.
 void encodeFrames(const int32_t* stereo, size_t frames, const WavFormat& format, uint8_t* bytes);

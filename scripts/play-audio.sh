@@ -32,31 +32,61 @@ plugin_options ${options[@]+"${options[@]}"}
 [ -z "$out" ] || out=$(plain_name "$out")
 set -- ${options[@]+"${options[@]}"}
 check_input "$in"
-[ -z "$out" ] || [ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
+[ -z "$out" ] || check_output "$out"
 [ -z "$out" ] || check_not_input "$in" "$out"
 
+# A WAV OUT is fxhost's to write, whole under its own temporary name; sox
+# encodes the other formats from fxhost's raw frames once playing has ended.
 work=$(mktemp -d)
-encoded=
+encoded= target=()
 if [ -n "$out" ]; then
-  name=$(basename "$out")
-  [ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
-  encoded=$(part_name "$out" $$)
   output_encoding "$in" "$out"
-  check_encoder "$out"
+  if is_wav "$out"; then
+    wav_output_options "$in" "$out"
+    target=(--out "$out" "${wav_options[@]}")
+  else
+    remove_stale_parts "$out"
+    encoded=$(part_name "$out" $$)
+    check_encoder "$out"
+    target=(--out "$(winpath "$work/out.raw")")
+  fi
 fi
 finish() { rm -rf "$work" ${encoded:+"$encoded"}; }
-trap 'stop_watchdogs; finish' EXIT
+# A signal during the decode or the final encode ends this script (sox ends
+# on Ctrl+C with status 0 and a file cut short): nothing is written.
+stage=
+said_if_stopped() {
+  [ -z "$signal_caught" ] || [ -z "$stage" ] || echo "play: stopped while $stage; nothing written" >&2
+}
+trap 'said_if_stopped; stop_watchdogs; finish' EXIT
 remove_if_killed "$work" ${encoded:+"$encoded"}
 # Ctrl+C is how playing stops: fxhost ends the play on it, and what played
 # is still written. SIGTERM and SIGHUP end this script, without a part file
 # (scripts/signals.sh).
+stage="reading $in"
 run sox "$in" "${raw[@]}" "$work/in.raw"
-target=()
-[ -z "$out" ] || target=(--out "$(winpath "$work/out.raw")")
+stage=
 run --int-stops-it wine "$fxhost" play "$(winpath "$work/in.raw")" --rate "$rate" "$@" ${target[@]+"${target[@]}"}
 [ -n "$out" ] || exit 0
+[ -n "$encoded" ] || { echo "wrote $out"; exit 0; }
 
-run sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$encoded"
+said_of_out() {  # sox's lines, naming OUT rather than its part file
+  local line
+  while IFS= read -r line; do echo "${line//"$encoded"/$out}" >&2; done <"$work/encode.log"
+}
+stage="writing $out"
+status=0
+run sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$encoded" 2>"$work/encode.log" || status=$?
+stage=
+if coder_failed $status "$work/encode.log"; then
+  if grep -q "No space left on device" "$work/encode.log"; then
+    echo "play: $out: no space left on device" >&2
+  else
+    said_of_out
+  fi
+  exit 1
+fi
+said_of_out
 command_alive || { echo "play: the command that started this player has ended: $out left as it was" >&2; exit 1; }
 mv "$encoded" "$out"
 echo "wrote $out"

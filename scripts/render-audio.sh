@@ -49,10 +49,9 @@ fi
 check_input "$in"
 encoded=
 if [ "$out" != - ]; then
-  [ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
-  name=$(basename "$out")
-  [ "${name%.*}" != "$name" ] || die "$out has no extension to name its format"
+  check_output "$out"
   check_not_input "$in" "$out"
+  remove_stale_parts "$out"
   encoded=$(part_name "$out" $$)
 fi
 
@@ -71,9 +70,7 @@ remove_if_killed "$work" ${encoded:+"$encoded"}
 
 output_encoding "$in" "$named"
 [ -z "$bits" ] || set_output_bits "$named" "$bits"
-check_encoder "$named"
-target=("$encoded")
-[ "$out" != - ] || target=(-t "$format" -)
+if is_wav "$named"; then wav_output_options "$in" "$named"; else check_encoder "$named"; fi
 progress=()
 [ ! -t 2 ] || progress=(--input-frames "$(soxi -s "$in" 2>/dev/null || echo 0)")
 
@@ -84,18 +81,32 @@ progress=()
 # go to a file nobody reads; fxhost writes to standard error, kept as fd 3.
 # A coder dies at once with this script, SIGKILL included.
 coder() { adopt "$1"; coders+=("$1"); }
-mkfifo "$work/in.raw" "$work/out.raw"
+mkfifo "$work/in.raw"
 exec 3>&2 2>"$work/shell.log"
 "${killed_with_shell[@]}" sox "$in" "${raw[@]}" - >"$work/in.raw" 2>"$work/decode.log" &
 coder $!
-# Repeatable (-R) and without dither (-D): a render of the same file with the
-# same options writes the same bytes, reduced in depth by rounding.
-"${killed_with_shell[@]}" sox -R -D "${raw[@]}" -r "$rate" - "${encoding[@]}" "${target[@]}" <"$work/out.raw" \
-  2>"$work/encode.log" &
-coder $!
-"${killed_with_shell[@]}" wine "$fxhost" render - - --rate "$rate" ${progress[@]+"${progress[@]}"} "$@" \
-  <"$work/in.raw" >"$work/out.raw" 2>&3 &
-coder $!
+if is_wav "$named"; then
+  # A WAV OUT is fxhost's to write, on its standard output: the part file (a
+  # regular file, whose header it completes at the end), or this script's own.
+  : >"$work/encode.log"
+  if [ "$out" = - ]; then exec 4>&1; else exec 4>"$encoded"; fi
+  "${killed_with_shell[@]}" wine "$fxhost" render - - --rate "$rate" ${progress[@]+"${progress[@]}"} "$@" \
+    --wav "$out" "${wav_options[@]}" <"$work/in.raw" >&4 2>&3 &
+  coder $!
+  exec 4>&-
+else
+  target=("$encoded")
+  [ "$out" != - ] || target=(-t "$format" -)
+  mkfifo "$work/out.raw"
+  # Repeatable (-R) and without dither (-D): a render of the same file with the
+  # same options writes the same bytes, reduced in depth by rounding.
+  "${killed_with_shell[@]}" sox -R -D "${raw[@]}" -r "$rate" - "${encoding[@]}" "${target[@]}" <"$work/out.raw" \
+    2>"$work/encode.log" &
+  coder $!
+  "${killed_with_shell[@]}" wine "$fxhost" render - - --rate "$rate" ${progress[@]+"${progress[@]}"} "$@" \
+    <"$work/in.raw" >"$work/out.raw" 2>&3 &
+  coder $!
+fi
 statuses=()
 for pid in "${coders[@]}"; do
   await "$pid"
@@ -113,25 +124,35 @@ relay() {  # relay LOG FILE
     case "$line" in
       *"can't encode to"*) ;;  # said before the render
       "sox WARN "*) warn "$2: ${line#sox WARN *: }" ;;
+      "sox FAIL "*"No space left on device"*) echo "render: $2: no space left on device" >&2 ;;
       "sox FAIL "*) echo "render: $2: ${line#sox FAIL *: }" >&2 ;;
       *) echo "$line" >&2 ;;
     esac
   done <"$1"
 }
-decoded=${statuses[0]} encoded_status=${statuses[1]} rendered=${statuses[2]}
-if [ "$encoded_status" != 0 ]; then  # fxhost's write then broke off, and the decoder's
+decoded=${statuses[0]} rendered=${statuses[-1]} encoded_status=0
+[ ${#statuses[@]} = 2 ] || encoded_status=${statuses[1]}
+if coder_failed "$encoded_status" "$work/encode.log"; then  # fxhost's write then broke off, and the decoder's
   relay "$work/encode.log" "$out"
   grep -q "^sox FAIL" "$work/encode.log" || echo "render: sox stopped writing $out (status $encoded_status)" >&2
   exit 1
 fi
+if [ "$rendered" -gt 128 ]; then  # a signal that came to fxhost alone (SIGXFSZ past ulimit -f)
+  echo "render: stopped writing $out: fxhost ended by SIG$(kill -l "$rendered")" >&2
+  exit 1
+fi
 [ "$rendered" = 0 ] || exit "$rendered"
 relay "$work/decode.log" "$in"
-if [ "$decoded" != 0 ]; then
+if coder_failed "$decoded" "$work/decode.log"; then
   grep -q "^sox FAIL" "$work/decode.log" || echo "render: sox stopped reading $in (status $decoded)" >&2
   exit 1
 fi
 relay "$work/encode.log" "$out"
 [ "$out" != - ] || exit 0
+if is_wav "$out" && ! reads_whole "$encoded"; then
+  echo "render: $out: the file written does not read back whole; not written" >&2
+  exit 1
+fi
 command_alive || { echo "render: the command that started this render has ended: $out left as it was" >&2; exit 1; }
 mv "$encoded" "$out"
 echo "wrote $out"

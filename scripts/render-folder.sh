@@ -173,10 +173,9 @@ interrupted() {
       rendered=$((rendered + 1))
       echo "wrote ${outputs[$k]}"
     else
-      local o=${outputs[$k]}
-      local name=${o##*/}
-      # What part_name gives, for any writer's process id.
-      rm -f "$(dirname "$o")/.${name%.*}."*".part.${name##*.}"
+      # The job's processes are gone: its part file is one whose writer no
+      # longer runs. Another render's part beside it is never matched.
+      remove_stale_parts "${outputs[$k]}"
       stopped=$((stopped + 1))
       echo "render: stopped: ${files[$k]}" >&3
     fi

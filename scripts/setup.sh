@@ -22,7 +22,7 @@ packages=(
   mingw-w64-common gcc-mingw-w64-base unzip  # the notices' copyright files; the source zip's test
   cmake make ninja-build googletest dpkg-dev
   sox libsox-fmt-all alsa-utils soundstretch
-  python3-pil fonts-dejavu-core
+  python3-pil fonts-dejavu-core python3-soundfile  # libsndfile, a second reader of the WAVs written
   nsis
   clang libclang-rt-14-dev
   pulseaudio pulseaudio-utils libpulse0:i386 tmux procps

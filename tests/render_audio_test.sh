@@ -17,6 +17,46 @@ check "wav keeps its rate and depth" test "$(soxi -r "$work/slow.wav") $(soxi -b
 # An MP3's length carries the encoder's padding: a frame of 1152 samples either way.
 check "mp3 rendered at speed 150 lasts 2 s" near "$(soxi -D "$work/fast.mp3")" 2.0 0.06
 
+# The writer table: each depth and kind in, a WAV out (fxhost's writer) at
+# IN's channels, depth and kind, read back by sox and by libsndfile sample for
+# sample at tempo 100 bypassed; names outside ASCII and of 255 bytes (the
+# longest OUT name, whose part name is shortened to fit).
+python=/usr/bin/python3
+same_samples() { cmp -s <(sox "$1" -t raw -e signed -b 32 -c 2 - 2>/dev/null) <(sox "$2" -t raw -e signed -b 32 -c 2 - 2>/dev/null); }
+libsndfile_same() {  # libsndfile_same IN OUT: the same frames, floats within half a 32-bit step
+  "$python" -c "import sys, numpy, soundfile
+a, ra = soundfile.read(sys.argv[1], always_2d=True); b, rb = soundfile.read(sys.argv[2], always_2d=True)
+sys.exit(not (ra == rb and a.shape == b.shape and numpy.abs(a - b).max(initial=0) <= 2.0 ** -32))" "$1" "$2"
+}
+kind() { echo "$(soxi -c "$1") $(soxi -r "$1") $(soxi -e "$1") $(soxi -s "$1")"; }
+mkdir -p "$work/writer"
+long255=$(printf 'w%.0s' {1..251})
+while IFS='|' read -r name spec in_name; do
+  in="$work/writer/${in_name:-$name}.${spec##* }" out="$work/writer/${in_name:-$name}.wav"
+  [[ "$in" != *.wav ]] || in="$work/writer/${in_name:-$name}.in.wav"
+  [ ${#in_name} != 251 ] || in="$work/writer/in.wav"
+  set -- ${spec% *}
+  sox -n -r 44100 "$@" "$in" synth 22051s sine 440 sine 660 gain -3 2>/dev/null
+  "$render" "$in" "$out" --bypass >/dev/null 2>&1
+  want=$(kind "$in")
+  [[ "$in" != *.flac ]] || want="$(soxi -c "$in") 44100 Signed Integer PCM $(soxi -s "$in")"
+  check "writer, $name: channels, rate, depth and kind kept" test "$(kind "$out" 2>/dev/null)" = "$want"
+  check "  sox reads every sample" same_samples "$in" "$out"
+  check "  libsndfile reads every sample" libsndfile_same "$in" "$out"
+done <<ROWS
+16-bit stereo|-c 2 -b 16 wav|
+24-bit stereo, extensible|-c 2 -b 24 wav|
+32-bit stereo|-c 2 -b 32 wav|
+32-bit float stereo|-c 2 -e floating-point -b 32 wav|
+16-bit mono|-c 1 -b 16 wav|
+24-bit mono, an odd data chunk|-c 1 -b 24 wav|
+32-bit float mono|-c 1 -e floating-point -b 32 wav|
+24-bit FLAC|-c 2 -b 24 flac|
+a name outside ASCII|-c 2 -b 24 wav|日本語 ü
+a name of 255 bytes|-c 2 -b 16 wav|$long255
+ROWS
+check "  and no part file left in the folder" test -z "$(find "$work/writer" -name '.*part*')"
+
 # The progress line: on a terminal (script(1) gives one), and not otherwise.
 sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 90 sine 440 gain -6
 script -qfec "'$render' '$work/long.wav' '$work/long-out.wav' --tempo 90" /dev/null >"$work/tty.log" 2>&1
@@ -149,8 +189,8 @@ check "an OUT of an unknown extension: refused" errors "sox cannot write .*none.
 /usr/bin/python3 -c "import struct, sys, wave
 w = wave.open(sys.argv[1], 'wb'); w.setnchannels(2); w.setsampwidth(4); w.setframerate(44100)
 w.writeframes(struct.pack('<4i', 2**31 - 1, 2**31 - 1, -2**31, -2**31) * 1000)" "$work/loud.wav"
-message=$("$render" "$work/loud.wav" "$work/loud16.wav" --bypass --bits 16 2>&1 >/dev/null)
-check "a clipping warning names OUT" grep -q "warning: .*loud16.wav: .*clipped" <<<"$message"
+message=$("$render" "$work/loud.wav" "$work/loud16.aiff" --bypass --bits 16 2>&1 >/dev/null)
+check "a clipping warning names OUT" grep -q "warning: .*loud16.aiff: .*clipped" <<<"$message"
 check "  and no part file" test "$(grep -c part <<<"$message")" = 0
 
 # Failures that keep an existing OUT byte for byte, with no part file left: a
@@ -162,9 +202,14 @@ kept() { cmp -s "$work/old.wav" "$work/tone.wav" && [ "$(parts)" = 0 ]; }
 "$render" "$work/tone.wav" "$work/old.wav" --plugin 'Z:/no/such.dll' >/dev/null 2>&1
 check "fxhost failing: status 1" test $? = 1
 check "  and OUT kept" kept
-message=$(ulimit -f 200; "$render" "$work/long.wav" "$work/old.wav" --tempo 90 2>&1 >/dev/null)
+cp "$work/tone.wav" "$work/old.aiff"
+message=$(ulimit -f 200; "$render" "$work/long.wav" "$work/old.aiff" --tempo 90 2>&1 >/dev/null)
 check "an encoder failing partway: status 1" test $? = 1
-check "  naming OUT" grep -q "render: sox stopped writing .*old.wav" <<<"$message"
+check "  naming OUT" grep -q "render: sox stopped writing .*old.aiff" <<<"$message"
+check "  and OUT kept" bash -c "cmp -s '$work/old.aiff' '$work/tone.wav' && [ \$(find '$work' -maxdepth 1 -name '.*.part.*' | wc -l) = 0 ]"
+message=$(ulimit -f 200; "$render" "$work/long.wav" "$work/old.wav" --tempo 90 2>&1 >/dev/null)
+check "fxhost's WAV writer failing partway: status 1" test $? = 1
+check "  naming OUT" grep -q "render: stopped writing .*old.wav: fxhost ended by SIGXFSZ" <<<"$message"
 check "  and OUT kept" kept
 
 # Interrupts at several moments of a long render: status 128 + the signal

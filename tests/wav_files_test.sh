@@ -60,29 +60,72 @@ done
 # The writer's own file, read back by fxhost and by Python.
 render "$work/py24mono.out.wav" "$work/again.wav" --bypass >/dev/null
 check "fxhost reads what it wrote" cmp -s "$work/py24mono.out.wav" "$work/again.wav"
-check "Python reads it: mono, 24 bits, 22051 frames" test "$("$python" -c "import wave,sys
-w = wave.open(sys.argv[1]); print(w.getnchannels(), w.getsampwidth(), w.getnframes())" "$work/again.wav")" = "1 3 22051"
+check "libsndfile reads it: mono, 24 bits, 22051 frames" test "$("$python" -c "import soundfile, sys
+i = soundfile.info(sys.argv[1]); print(i.channels, i.subtype, i.frames)" "$work/again.wav")" = "1 PCM_24 22051"
+# Any name: IN and OUT outside any code page, OUT's name of 255 bytes (its
+# temporary's name shortened to fit), and a path past MAX_PATH's 260.
+mkdir -p "$work/名前" "$work/$(printf 'd%.0s' {1..200})"
+cp "$work/sox24.wav" "$work/名前/入力 ü.wav"
+long255=$(printf 'n%.0s' {1..251}).wav
+deep="$work/$(printf 'd%.0s' {1..200})/$long255"
+for row in "名前/入力 ü.wav|名前/出力 é.wav" "名前/入力 ü.wav|$long255" "sox24.wav|${deep#"$work/"}"; do
+  in=${row%|*} out=${row#*|}
+  render "$work/$in" "$work/$out" --bypass >/dev/null 2>"$work/named.err"
+  check "any name: $(head -c 40 <<<"$out")… (${#out} characters) written" same_samples "$work/$in" "$work/$out"
+  check "  and no temporary left" test -z "$(find "$work" -name '*.part')"
+done
 render "$work/sox24.wav" "$work/slow24.wav" --tempo 80 >/dev/null
 check "a 24-bit extensible WAV at tempo 80 lasts 0.625 s in 24 bits" \
   test "$(soxi -b "$work/slow24.wav") $(soxi -s "$work/slow24.wav")" = "24 30000"
 
 # The writer's sizes: RIFF's is the file's length less 8, the data chunk's
-# that less the 44-byte header and any pad byte (an odd chunk is padded).
+# what follows its header less any pad byte (an odd chunk is padded), and a
+# fact chunk's the frames; a JUNK chunk holds the room for RF64's sizes.
 sizes_match() {  # sizes_match FILE
-  "$python" -c "import os, struct, sys
-length = os.path.getsize(sys.argv[1])
-head = open(sys.argv[1], 'rb').read(44)
-riff, data = struct.unpack('<I', head[4:8])[0], struct.unpack('<I', head[40:44])[0]
-sys.exit(not (riff == length - 8 and data + (data & 1) == length - 44))" "$1"
+  "$python" - "$1" <<'EOF2'
+import os, struct, sys
+data = open(sys.argv[1], 'rb').read()
+riff, = struct.unpack('<I', data[4:8])
+at, chunks = 12, {}
+while at + 8 <= len(data):
+    tag, size = data[at:at + 4], struct.unpack('<I', data[at + 4:at + 8])[0]
+    chunks[tag] = (at + 8, size)
+    if tag == b'data':
+        break
+    at += 8 + size + (size & 1)
+start, size = chunks[b'data']
+align = struct.unpack('<H', data[chunks[b'fmt '][0] + 12:][:2])[0]
+ok = data[:4] == b'RIFF' and riff == len(data) - 8 and size + (size & 1) == len(data) - start
+ok = ok and chunks.get(b'JUNK', (0, 28))[1] == 28
+if b'fact' in chunks:
+    ok = ok and struct.unpack('<I', data[chunks[b'fact'][0]:][:4])[0] == size // align
+sys.exit(not ok)
+EOF2
 }
-for name in sox16 sox24 soxmono py24mono py32 chunks; do
+for name in sox16 sox24 soxfloat soxmono py24mono py32 chunks; do
   check "$name: the written RIFF and data sizes match the file's length" sizes_match "$work/$name.out.wav"
+done
+
+# A WAV on standard output: on a pipe, which cannot go back to the header,
+# the header sox writes for a stream of unknown length, byte for byte; on a
+# regular file the sizes it has.
+raw=(-t raw -e signed-integer -b 32 -c 2 -L)
+for row in "sox16|--bits 16|-b 16" "sox24|--bits 24|-b 24" "soxfloat|--float|-e floating-point -b 32" \
+  "soxmono|--bits 16 --channels 1|-b 16 -c 1"; do
+  IFS='|' read -r name ours theirs <<<"$row"
+  sox "$work/$name.wav" "${raw[@]}" - | wine "$fxhost" render - - --rate "$(soxi -r "$work/$name.wav")" --bypass \
+    --wav "$name.wav" $ours 2>/dev/null | head -c 80 >"$work/stream.head"
+  sox "$work/$name.wav" "${raw[@]}" - | sox -V1 "${raw[@]}" -r "$(soxi -r "$work/$name.wav")" - -t wav $theirs - |
+    head -c 80 >"$work/sox.head"
+  header=$(( $(grep -boa data "$work/sox.head" | head -n 1 | cut -d : -f 1) + 8 ))
+  check "$name on a pipe: the stream header sox writes" cmp -s -n "$header" "$work/stream.head" "$work/sox.head"
+  wine "$fxhost" render "Z:$work/$name.wav" - --bypass --wav "$name.wav" $ours >"$work/stdout.wav" 2>/dev/null
+  check "  on a regular file, its sizes" sizes_match "$work/stdout.wav"
 done
 
 # Short inputs, around the 64 KiB of a pipe's buffer (8192 frames), through
 # the WAV reader and through raw frames on standard input and output: every
 # frame comes out, and at tempo 80 out = round(in x 1.25) within 2 frames.
-raw=(-t raw -e signed-integer -b 32 -c 2 -L)
 within2() { [ $(($1 - $2)) -le 2 ] && [ $(($2 - $1)) -le 2 ]; }
 for frames in 1 2 8191 8192 8193 16385; do
   "$python" -c "import sys, wave
@@ -132,7 +175,7 @@ check "a plug-in that cannot load: status 1" test $? = 1
 check "  and OUT kept" kept
 message=$(render "$work/sox16.wav" /dev/full --bypass 2>&1 >/dev/null)
 check "a full disk: status 1" test $? = 1
-check "  naming the file and the error" grep -q "cannot write Z:/dev/full: No space left on device" <<<"$message"
+check "  naming the file and the error" grep -q "Z:/dev/full: no space left on device" <<<"$message"
 for signal in INT TERM HUP; do
   wine "$fxhost" render "Z:$work/long.wav" "Z:$work/old.wav" --tempo 80 --block 64 >/dev/null 2>&1 &
   pid=$!
@@ -156,13 +199,13 @@ with wave.open(sys.argv[1], "wb") as w:
 EOF
 render "$work/ends.wav" "$work/ends16.wav" --bypass --bits 16 >/dev/null
 render "$work/ends.wav" "$work/ends24.wav" --bypass --bits 24 >/dev/null
-samples() { "$python" -c "import wave,sys
-w = wave.open(sys.argv[1]); b = w.getsampwidth(); d = w.readframes(w.getnframes())
-print(*[int.from_bytes(d[k:k + b], 'little', signed=True) for k in range(0, len(d), b)])" "$1"; }
+samples() { "$python" -c "import soundfile, sys
+d, r = soundfile.read(sys.argv[1], dtype='int32'); b = int(sys.argv[2])
+print(*[v >> (32 - b) for v in d])" "$1" "$2"; }
 check "to 16 bits: rounded, halves up, saturated" \
-  test "$(samples "$work/ends16.wav")" = "32767 32767 32767 1 0 0 0 -1 -32767 -32768"
+  test "$(samples "$work/ends16.wav" 16)" = "32767 32767 32767 1 0 0 0 -1 -32767 -32768"
 check "to 24 bits: rounded, halves up, saturated" \
-  test "$(samples "$work/ends24.wav")" = "8388607 8388480 8388480 128 128 0 -128 -128 -8388480 -8388608"
+  test "$(samples "$work/ends24.wav" 24)" = "8388607 8388480 8388480 128 128 0 -128 -128 -8388480 -8388608"
 
 # A stream cut short: what is there, with a warning.
 head -c 10044 "$work/sox16.wav" >"$work/cut.wav"

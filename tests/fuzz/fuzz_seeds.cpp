@@ -2,6 +2,7 @@
 // so the fuzzer starts past the signature:  fuzz_seeds DIR  makes DIR/<target>/.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,21 +59,46 @@ void presetSeeds(const std::filesystem::path& dir) {
     writeSeed(dir, "preset_long", file.data(), static_cast<int32_t>(file.size()));
 }
 
-// The writer's own files at each depth and channel count, and headers it does
-// not write: extensible and float, and a LIST chunk of odd size before the data.
+// RF64 as a writer makes it past 4 GiB, on a small file: the reserved JUNK
+// chunk become ds64 with the 64-bit sizes, the 32-bit ones all ones.
+std::vector<uint8_t> asRf64(std::vector<uint8_t> file, size_t header, uint64_t dataBytes, uint64_t frames) {
+    auto put = [&](size_t at, uint64_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k) file[at + k] = static_cast<uint8_t>(value >> (8 * k));
+    };
+    memcpy(file.data(), "RF64", 4);
+    put(4, 0xFFFFFFFF, 4);
+    memcpy(file.data() + 12, "ds64", 4);
+    put(20, file.size() - 8, 8);
+    put(28, dataBytes, 8);
+    put(36, frames, 8);
+    put(header - 4, 0xFFFFFFFF, 4);
+    return file;
+}
+
+// The writer's own files at each depth, kind and channel count, plain and
+// with the JUNK chunk reserved for RF64, and as RF64; and headers it does not
+// write: extensible and float, and a LIST chunk of odd size before the data.
 void wavSeeds(const std::filesystem::path& dir) {
     const int32_t stereo[] = {0, -1, 0x7FFFFFFF, INT32_MIN, 0x12345678, -0x12345678};
-    std::vector<uint8_t> file(kWavHeaderBytes + sizeof stereo);
     for (int32_t channels : {1, 2}) {
-        for (int32_t bits : {16, 24, 32}) {
+        for (int32_t bits : {16, 24, 32, 0}) {
             WavFormat format;
             format.channels = channels;
-            format.bits = bits;
+            format.bits = bits == 0 ? 32 : bits;
+            format.encoding = bits == 0 ? WavEncoding::Float : WavEncoding::Pcm;
             const size_t bytes = 3 * static_cast<size_t>(format.blockAlign());
-            writeWavHeader(format, bytes, file.data());
-            encodeFrames(stereo, 3, format, file.data() + kWavHeaderBytes);
-            const std::string name = "pcm" + std::to_string(bits) + "_" + std::to_string(channels);
-            writeSeed(dir, name.c_str(), file.data(), static_cast<int32_t>(kWavHeaderBytes + bytes));
+            for (bool reserve64 : {false, true}) {
+                std::vector<uint8_t> file(kWavMaxHeaderBytes + bytes);
+                const size_t header = writeWavHeader(format, bytes, reserve64, file.data());
+                encodeFrames(stereo, 3, format, file.data() + header);
+                file.resize(header + bytes);
+                const std::string name = (bits == 0 ? "float" : "pcm" + std::to_string(bits)) + "_" +
+                                         std::to_string(channels) + (reserve64 ? "_junk" : "");
+                writeSeed(dir, name.c_str(), file.data(), static_cast<int32_t>(file.size()));
+                if (!reserve64) continue;
+                const std::vector<uint8_t> rf64 = asRf64(file, header, bytes, 3);
+                writeSeed(dir, (name + "_rf64").c_str(), rf64.data(), static_cast<int32_t>(rf64.size()));
+            }
         }
     }
     const uint8_t extensible[] = {
