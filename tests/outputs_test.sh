@@ -27,14 +27,17 @@ sox -n -r 44100 -c 2 -b 16 "$work/old.wav" synth 0.5 sine 330 gain -6
 cp "$work/old.wav" "$work/old.copy"
 parts() { find "$1" -name '.*.part*' | wc -l; }
 
+# What the work folder holds, less the prefix, which its server and the
+# prefix's display records (beside it) change by themselves.
+outside_prefix() { ls -lAR -I 'cold-prefix*' "$work" 2>/dev/null; }
 # Refused with status 2 before anything runs: one line naming OUT, nothing written.
 refused() {  # refused EXPECTED-TEXT OUT
   local message status before
-  before=$(ls -lAR "$work" 2>/dev/null)
+  before=$(outside_prefix)
   message=$("$render" "$work/tone.wav" "$2" --tempo 80 2>&1 >/dev/null)
   status=$?
   [ $status = 2 ] && [ "$(wc -l <<<"$message")" = 1 ] && grep -q -- "$1" <<<"$message" &&
-    [ "$(ls -lAR "$work" 2>/dev/null)" = "$before" ] || { echo "  status $status: $message"; false; }
+    [ "$(outside_prefix)" = "$before" ] || { echo "  status $status: $message"; false; }
 }
 mkdir "$work/d.wav"
 check "OUT a folder: refused" refused "d.wav is a folder" "$work/d.wav"
