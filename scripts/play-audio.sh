@@ -54,9 +54,12 @@ fi
 finish() { rm -rf "$work" ${encoded:+"$encoded"}; }
 # A signal during the decode or the final encode ends this script (sox ends
 # on Ctrl+C with status 0 and a file cut short): nothing is written.
+# Said on the script's own standard error (fd 5): the exit may come from
+# inside a step whose errors go to a log.
+exec 5>&2
 stage=
 said_if_stopped() {
-  [ -z "$signal_caught" ] || [ -z "$stage" ] || echo "play: stopped while $stage; nothing written" >&2
+  [ -z "$signal_caught" ] || [ -z "$stage" ] || echo "play: stopped while $stage; nothing written" >&5
 }
 trap 'said_if_stopped; stop_watchdogs; finish' EXIT
 remove_if_killed "$work" ${encoded:+"$encoded"}
