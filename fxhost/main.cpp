@@ -1,4 +1,7 @@
 // fxhost.exe: drives a plug-in DLL from the command line as a host would.
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +56,16 @@ const CommandUsage kUsages[] = {
      "                                                      pipe; --times: where the time went\n"
      "fxhost render --check [options]                       validate the options only\n",
      true, false},
+    {"render-batch",
+     "fxhost render-batch LIST [--plugin DLL]              renders each line of LIST (a file, or - for\n"
+     "                                                      standard input) with one loaded plug-in: IN,\n"
+     "                                                      OUT and render's options for that file, each\n"
+     "                                                      field after a tab; \"wrote OUT\" for each file\n"
+     "                                                      done, \"IN: reason\" on standard error for each\n"
+     "                                                      that failed, and the batch goes on; status 1\n"
+     "                                                      when any failed, 2 for a LIST unreadable or\n"
+     "                                                      a line malformed (nothing runs)\n",
+     false, false},
     {"measure",
      "fxhost measure IN OUT [options]                       IN and OUT each a WAV file or raw frames: their\n"
      "                                                      durations, the duration ratio and pitch shift\n"
@@ -104,7 +117,7 @@ void printUsage(FILE* to, const CommandUsage& usage) {
 
 // The whole usage, for no command or one it does not know.
 int usage() {
-    fprintf(stderr, "usage: fxhost validate | render | measure | bench | panel | play ... (fxhost COMMAND --help)\n");
+    fprintf(stderr, "usage: fxhost validate | render | render-batch | measure | bench | panel | play ... (fxhost COMMAND --help)\n");
     for (const CommandUsage& usage : kUsages) printUsageLines(stderr, usage.text, "       ");
     fprintf(stderr, "options:\n%splay's own:\n%s", kRenderOptionsHelp, kPlayerOptionsHelp);
     return 2;
@@ -222,65 +235,84 @@ bool hasOption(int argc, char** argv, int first, const char* name) {
     return false;
 }
 
-// IN and OUT of a render: 0 when both are open, else the exit status, with
-// the message given (2 for a file or an option refused, before OUT exists).
-int openRenderFiles(const std::string& inPath, const std::string& outPath, const OutputChoice& choice, bool rateGiven,
-                    RenderOptions& options, FrameReader& in, FrameWriter& out) {
-    std::string error, warning;
-    const InputStatus opened = openInput(inPath, rateGiven, options, in, error, warning);
-    WavFormat format;
-    bool wav = false;
-    int status = opened == InputStatus::Ok ? 0 : opened == InputStatus::Refused ? 2 : 1;
-    if (status == 0 && in.isSameFile(outPath)) {
-        error = outPath + " is the same file as the input " + inPath + ": the render would replace it";
-        status = 2;
-    }
-    if (status == 0 && !outputFormat(in, outPath, choice, options.sampleRate, format, wav, error)) status = 2;
-    if (status == 0 && !openOutput(out, outPath, choice, format, wav)) {
-        error = out.error();
-        status = 1;
-    }
-    if (status != 0) fprintf(stderr, "fxhost render: %s\n", error.c_str());
-    if (status == 0 && !warning.empty()) fprintf(stderr, "fxhost render: warning: %s\n", warning.c_str());
-    return status;
-}
+// A render's IN, OUT and options, as render takes them and each line of a batch.
+struct RenderJob {
+    std::string inPath, outPath;
+    bool checkOnly = false;  // render --check: the options alone
+    RenderOptions options;
+    OutputChoice choice;
+    bool rateGiven = false, times = false;
+    long length = -1;  // --input-frames
+};
 
-int render(int argc, char** argv) {
-    const std::string plugin = takePluginOption(argc, argv);
-    const bool times = takeFlag(argc, argv, "--times");
+// argv[2..argc) as render takes them (--plugin already taken out). False
+// with the message in `error`; an empty message: the usage.
+bool parseRenderJob(int argc, char** argv, RenderJob& job, std::string& error) {
+    job.times = takeFlag(argc, argv, "--times");
     const std::string bitsText = takeOption(argc, argv, "--bits", "");
     const std::string channelsText = takeOption(argc, argv, "--channels", "");
     const bool isFloat = takeFlag(argc, argv, "--float");
     const std::string wavName = takeOption(argc, argv, "--wav", "");
     const std::string lengthText = takeOption(argc, argv, "--input-frames", "");
-    const bool checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
-    const int firstOption = checkOnly ? 3 : 4;
-    if (!checkOnly && argc < 4) return usage("render");
-    RenderOptions options;
-    OutputChoice choice;
-    std::string error;
-    long length = -1;
-    if (!parseOutputChoice(bitsText, channelsText, isFloat, choice, error)) {
-    } else if (!wavName.empty() && !checkOnly && !isStdStream(argv[3])) {
+    job.checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
+    const int firstOption = job.checkOnly ? 3 : 4;
+    if (!job.checkOnly && argc < 4) return false;
+    if (!job.checkOnly) job.inPath = argv[2], job.outPath = argv[3];
+    if (!parseOutputChoice(bitsText, channelsText, isFloat, job.choice, error)) {
+    } else if (!wavName.empty() && !job.checkOnly && !isStdStream(job.outPath)) {
         error = "--wav NAME is for OUT -, a WAV file on standard output";
-    } else if (!lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, length)) {
+    } else if (!lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, job.length)) {
         error = "--input-frames takes a frame count (got '" + lengthText + "')";
     }
-    choice.wavName = wavName;
-    if (!error.empty() || !parseRenderOptions(argc, argv, firstOption, options, error)) {
+    job.choice.wavName = wavName;
+    if (!error.empty() || !parseRenderOptions(argc, argv, firstOption, job.options, error)) return false;
+    job.rateGiven = hasOption(argc, argv, firstOption, "--rate");
+    return true;
+}
+
+// IN and OUT of a render: 0 when both are open, else the exit status, with
+// the message given after `said` (2 for a file or an option refused, before
+// OUT exists).
+int openRenderFiles(RenderJob& job, FrameReader& in, FrameWriter& out, const std::string& said) {
+    std::string error, warning;
+    const InputStatus opened = openInput(job.inPath, job.rateGiven, job.options, in, error, warning);
+    WavFormat format;
+    bool wav = false;
+    int status = opened == InputStatus::Ok ? 0 : opened == InputStatus::Refused ? 2 : 1;
+    if (status == 0 && in.isSameFile(job.outPath)) {
+        error = job.outPath + " is the same file as the input " + job.inPath + ": the render would replace it";
+        status = 2;
+    }
+    if (status == 0 && !outputFormat(in, job.outPath, job.choice, job.options.sampleRate, format, wav, error))
+        status = 2;
+    if (status == 0 && !openOutput(out, job.outPath, job.choice, format, wav)) {
+        error = out.error();
+        status = 1;
+    }
+    if (status != 0) fprintf(stderr, "%s%s\n", said.c_str(), error.c_str());
+    if (status == 0 && !warning.empty()) fprintf(stderr, "%swarning: %s\n", said.c_str(), warning.c_str());
+    return status;
+}
+
+int render(int argc, char** argv) {
+    const std::string plugin = takePluginOption(argc, argv);
+    RenderJob job;
+    std::string error;
+    if (!parseRenderJob(argc, argv, job, error)) {
+        if (error.empty()) return usage("render");
         fprintf(stderr, "fxhost render: %s\n", error.c_str());
         return 2;
     }
-    if (checkOnly) return 0;
+    if (job.checkOnly) return 0;
     stopRenderOnInterrupt();
     FrameReader in;
     FrameWriter out;
-    const int opened =
-        openRenderFiles(argv[2], argv[3], choice, hasOption(argc, argv, firstOption, "--rate"), options, in, out);
+    const int opened = openRenderFiles(job, in, out, "fxhost render: ");
     if (opened != 0) return opened;
+    const RenderOptions& options = job.options;
     // With the frames on standard output, what fxhost says goes to standard error.
-    FILE* const report = isStdStream(argv[3]) ? stderr : stdout;
-    ProgressLine progress(report, length >= 0 ? length : in.frames(), options.sampleRate);
+    FILE* const report = isStdStream(job.outPath) ? stderr : stdout;
+    ProgressLine progress(report, job.length >= 0 ? job.length : in.frames(), options.sampleRate);
     RenderCounts counts;
     if (!renderFrames(plugin, in, out, options, counts, error, &progress)) {
         fprintf(stderr, "fxhost render: %s\n", error.c_str());
@@ -290,8 +322,124 @@ int render(int argc, char** argv) {
             static_cast<long long>(counts.framesIn), static_cast<long long>(counts.framesOut),
             counts.framesIn ? static_cast<double>(counts.framesOut) / counts.framesIn : 0.0,
             options.settings.bypass ? 1.0 : options.settings.durationRatio());
-    if (times) printRenderTimes(report, counts);
+    if (job.times) printRenderTimes(report, counts);
     return 0;
+}
+
+// A batch's lines: IN, OUT and render's options, one field each, separated
+// by tabs, so that names may hold spaces. The words a line may not hold:
+// the batch has one plug-in, and nothing of a line goes to standard output.
+const char* const kNotInBatchLines[] = {"--plugin", "--times", "--wav", "--input-frames", "--check"};
+
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+        const size_t tab = line.find('\t', at);
+        fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos) return fields;
+        at = tab + 1;
+    }
+}
+
+// One line into `job`; false with why it is malformed.
+bool parseBatchLine(const std::string& line, RenderJob& job, std::string& error) {
+    std::vector<std::string> words = splitFields(line);
+    if (words.size() < 2 || words[0].empty() || words[1].empty()) {
+        error = "a line is IN, a tab, OUT, then the options, each after a tab";
+        return false;
+    }
+    for (const std::string& word : words) {
+        for (const char* refused : kNotInBatchLines)
+            if (word == refused) error = word + " is not for a line of a batch";
+        if (word == "-") error = "IN and OUT of a batch are files, not -";
+    }
+    if (!error.empty()) return false;
+    words.insert(words.begin(), {"fxhost", "render-batch"});
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    return parseRenderJob(static_cast<int>(argv.size()), argv.data(), job, error);
+}
+
+// The whole LIST (a file, or - for standard input); false when it cannot be read.
+bool readList(const std::string& path, std::string& text) {
+    if (path == "-") {
+        _setmode(_fileno(stdin), _O_BINARY);
+        for (int c; (c = fgetc(stdin)) != EOF;) text.push_back(static_cast<char>(c));
+        return !ferror(stdin);
+    }
+    std::vector<uint8_t> bytes;
+    if (!readFileBytes(path, bytes)) return false;
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// Every line is parsed before anything runs, so that a malformed line stops
+// the batch with nothing written; blank lines are skipped.
+bool parseBatch(const std::string& text, std::vector<RenderJob>& jobs) {
+    size_t number = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        jobs.emplace_back();
+        std::string error;
+        if (!parseBatchLine(line, jobs.back(), error)) {
+            fprintf(stderr, "fxhost render-batch: line %zu: %s\n", number, error.empty() ? "IN or OUT missing" : error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// One line of a batch: 0 when OUT was written ("wrote OUT" on standard
+// output), else the status, the failure said as "IN: reason".
+int renderBatchLine(FxHost& host, RenderJob& job) {
+    const std::string said = job.inPath + ": ";
+    FrameReader in;
+    FrameWriter out;
+    if (openRenderFiles(job, in, out, said) != 0) return 1;
+    RenderCounts counts;
+    std::string error;
+    if (!renderFrames(host, in, out, job.options, counts, error)) {
+        fprintf(stderr, "%s%s\n", said.c_str(), error.c_str());
+        return renderInterrupted() ? kInterruptedStatus : 1;
+    }
+    printf("wrote %s\n", job.outPath.c_str());
+    fflush(stdout);  // a line per file as it is done, for a reader that follows
+    return 0;
+}
+
+int renderBatch(int argc, char** argv) {
+    const std::string plugin = takePluginOption(argc, argv);
+    if (argc != 3) return usage("render-batch");
+    std::string text;
+    if (!readList(argv[2], text)) {
+        fprintf(stderr, "fxhost render-batch: cannot read %s\n", argv[2]);
+        return 2;
+    }
+    // Lines for a script to read: each ends in \n alone, not the runtime's \r\n.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    std::vector<RenderJob> jobs;
+    if (!parseBatch(text, jobs)) return 2;
+    stopRenderOnInterrupt();
+    FxHost host;
+    if (!host.load(plugin)) {
+        fprintf(stderr, "fxhost render-batch: cannot load %s\n", plugin.c_str());
+        return 1;
+    }
+    host.init();
+    int status = 0;
+    for (RenderJob& job : jobs) {
+        const int done = renderInterrupted() ? kInterruptedStatus : renderBatchLine(host, job);
+        if (done == kInterruptedStatus) return kInterruptedStatus;
+        if (done != 0) status = 1;
+    }
+    host.shutdown();
+    return status;
 }
 
 // The whole of a WAV file or of raw frames as stereo 32-bit frames; a WAV
@@ -473,6 +621,7 @@ int runCommand(int argc, char** argv) {
     }
     if (command == "validate") return validate(argc, argv);
     if (command == "render") return render(argc, argv);
+    if (command == "render-batch") return renderBatch(argc, argv);
     if (command == "measure") return measure(argc, argv);
     if (command == "bench") return bench(argc, argv);
     if (command == "panel") return panel(argc, argv);
