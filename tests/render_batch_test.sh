@@ -103,6 +103,16 @@ for row in "${good[@]:4:4}"; do
   check "  $out as alone" cmp -s "$work/$out" "$work/single/${out#out/}"
 done
 
+# More files than the plug-in has slots (16): each goes back after its file.
+sox -n -r 16000 -c 1 -b 16 "$work/clip.wav" synth 0.05 sine 500
+wine "$fxhost" render "$(winpath "$work/clip.wav")" "$(winpath "$work/single/clip.wav")" --tempo 150 >/dev/null 2>&1
+many=()
+for k in $(seq 1 20); do many+=("clip.wav|out/clip $k.wav|--tempo|150"); done
+list_of "${many[@]}" | batch - >/dev/null 2>&1
+check "20 files on 16 slots: status 0" test $? = 0
+check "  the 17th to the 20th as the single render too" \
+  bash -c "for k in 17 18 19 20; do cmp -s '$work/out/clip '\$k.wav '$work/single/clip.wav' || exit 1; done"
+
 # Refused before anything runs: status 2, the line's number, nothing written.
 rm -rf "$work/out" && mkdir "$work/out"
 refused() {  # refused EXPECTED-TEXT LIST
