@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "host/messages.h"
@@ -373,9 +374,55 @@ bool readList(const std::string& path, std::string& text) {
     return true;
 }
 
-// Every line is parsed before anything runs, so that a malformed line stops
-// the batch with nothing written; blank lines are skipped.
-bool parseBatch(const std::string& text, std::vector<RenderJob>& jobs) {
+// What names one file for the batch's checks: its volume and index when it
+// exists, else its full name in lower case (the system matches names
+// without regard to case, so that X.wav finds x.wav once it is written).
+std::string fileKey(const std::string& path) {
+    std::wstring name = longPath(path);
+    const HANDLE file = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool known = GetFileInformationByHandle(file, &info) != 0;
+        CloseHandle(file);
+        if (known)
+            return "file " + std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+                   ":" + std::to_string(info.nFileIndexLow);
+    }
+    CharLowerBuffW(&name[0], static_cast<DWORD>(name.size()));
+    return "name " + narrow(name);
+}
+
+struct BatchLine {
+    size_t number;  // in LIST, blank lines counted
+    RenderJob job;
+};
+
+// An OUT that another line also writes, or that another line reads, would
+// lose a file's render or render another's output: the line is refused.
+bool checkOutputsApart(const std::vector<BatchLine>& lines) {
+    std::map<std::string, size_t> ins, outs;
+    for (const BatchLine& line : lines) ins.emplace(fileKey(line.job.inPath), line.number);
+    for (const BatchLine& line : lines) {
+        const std::string key = fileKey(line.job.outPath);
+        const auto written = outs.emplace(key, line.number);
+        const auto read = ins.find(key);
+        std::string error;
+        if (!written.second) error = "OUT is line " + std::to_string(written.first->second) + "'s OUT too";
+        else if (read != ins.end() && read->second != line.number)
+            error = "OUT is line " + std::to_string(read->second) + "'s IN: the batch would replace it";
+        if (!error.empty()) {
+            fprintf(stderr, "fxhost render-batch: line %zu: %s\n", line.number, error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every line is parsed, and the OUTs checked, before anything runs, so that
+// a malformed line stops the batch with nothing written; blank lines are skipped.
+bool parseBatch(const std::string& text, std::vector<BatchLine>& lines) {
     size_t number = 0;
     for (size_t at = 0; at < text.size();) {
         const size_t end = std::min(text.find('\n', at), text.size());
@@ -384,14 +431,14 @@ bool parseBatch(const std::string& text, std::vector<RenderJob>& jobs) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
-        jobs.emplace_back();
+        lines.push_back(BatchLine{number, RenderJob()});
         std::string error;
-        if (!parseBatchLine(line, jobs.back(), error)) {
-            fprintf(stderr, "fxhost render-batch: line %zu: %s\n", number, error.empty() ? "IN or OUT missing" : error.c_str());
+        if (!parseBatchLine(line, lines.back().job, error)) {
+            fprintf(stderr, "fxhost render-batch: line %zu: %s\n", number, error.c_str());
             return false;
         }
     }
-    return true;
+    return checkOutputsApart(lines);
 }
 
 // One line of a batch: 0 when OUT was written ("wrote OUT" on standard
@@ -423,8 +470,8 @@ int renderBatch(int argc, char** argv) {
     // Lines for a script to read: each ends in \n alone, not the runtime's \r\n.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    std::vector<RenderJob> jobs;
-    if (!parseBatch(text, jobs)) return 2;
+    std::vector<BatchLine> lines;
+    if (!parseBatch(text, lines)) return 2;
     stopRenderOnInterrupt();
     FxHost host;
     if (!host.load(plugin)) {
@@ -433,8 +480,8 @@ int renderBatch(int argc, char** argv) {
     }
     host.init();
     int status = 0;
-    for (RenderJob& job : jobs) {
-        const int done = renderInterrupted() ? kInterruptedStatus : renderBatchLine(host, job);
+    for (BatchLine& line : lines) {
+        const int done = renderInterrupted() ? kInterruptedStatus : renderBatchLine(host, line.job);
         if (done == kInterruptedStatus) return kInterruptedStatus;
         if (done != 0) status = 1;
     }

@@ -127,9 +127,11 @@ check "a LIST that is not there" refused "cannot read" "$(winpath "$work/no-list
 t=$'\t'
 for row in "only-in.wav|line 3: a line is IN, a tab, OUT" "a.wav${t}b.wav${t}--tempo${t}300|line 3: --tempo takes" \
   "a.wav${t}b.wav${t}--plugin${t}x.dll|line 3: --plugin is not for a line" "-${t}b.wav|line 3: IN and OUT of a batch are files" \
-  "a.wav${t}b.wav${t}--wat|line 3: unknown option --wat" "a.wav b.wav --tempo 80|line 3: a line is IN"; do
+  "a.wav${t}b.wav${t}--wat|line 3: unknown option --wat" "a.wav b.wav --tempo 80|line 3: a line is IN" \
+  "$(winpath "$work/s16 44k.wav")${t}$(winpath "$work/out/S16 44K TEMPO.wav")|line 3: OUT is line 1's OUT too" \
+  "$(winpath "$work/s16 44k.wav")${t}$(winpath "$work/S32-192K.wav")|line 3: OUT is line 4's IN"; do
   lines "${row%|*}" >"$work/bad-list"
-  check "malformed: ${row%|*}" refused "${row#*|}" "$(winpath "$work/bad-list")"
+  check "refused: ${row#*|}" refused "${row#*|}" "$(winpath "$work/bad-list")"
 done
 
 # Ctrl+C in the middle of the second file: 130, the first whole, no part
