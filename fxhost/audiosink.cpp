@@ -159,6 +159,7 @@ public:
         fill_ = 0;
         return file_.close();
     }
+    std::string error() const override { return file_.error(); }
 
 private:
     bool submit(volatile LONG& stop) {

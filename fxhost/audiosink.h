@@ -17,6 +17,8 @@ public:
     virtual bool write(const int32_t* frames, int32_t count, volatile LONG& stop) = 0;
     // Hands over the part-filled buffer; with `playOut`, waits until all has played.
     virtual bool finish(bool playOut) = 0;
+    // Why the frames did not all arrive where they go; empty when they did.
+    virtual std::string error() const { return ""; }
     // Buffers queued and not yet played, 0 to kPlayerQueueBuffers.
     LONG fill() const { return fill_; }
 

@@ -259,12 +259,11 @@ bool parseRenderJob(int argc, char** argv, RenderJob& job, std::string& error) {
     const int firstOption = job.checkOnly ? 3 : 4;
     if (!job.checkOnly && argc < 4) return false;
     if (!job.checkOnly) job.inPath = argv[2], job.outPath = argv[3];
-    if (!parseOutputChoice(bitsText, channelsText, isFloat, job.choice, error)) {
-    } else if (!wavName.empty() && !job.checkOnly && !isStdStream(job.outPath)) {
+    const bool chosen = parseOutputChoice(bitsText, channelsText, isFloat, job.choice, error);
+    if (chosen && !wavName.empty() && !job.checkOnly && !isStdStream(job.outPath))
         error = "--wav NAME is for OUT -, a WAV file on standard output";
-    } else if (!lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, job.length)) {
+    else if (chosen && !lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, job.length))
         error = "--input-frames takes a frame count (got '" + lengthText + "')";
-    }
     job.choice.wavName = wavName;
     if (!error.empty() || !parseRenderOptions(argc, argv, firstOption, job.options, error)) return false;
     job.rateGiven = hasOption(argc, argv, firstOption, "--rate");

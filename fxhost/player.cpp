@@ -128,6 +128,7 @@ private:
     volatile LONG stop_ = 0;
     volatile LONGLONG framesIn_ = 0;
     volatile LONGLONG framesOut_ = 0;
+    std::string sinkError_;  // read once the audio thread has ended
     // The positions when the last code 23 or 100 arrived.
     int64_t changeIn_ = 0, changeOut_ = 0;
 };
@@ -216,6 +217,7 @@ void Player::run() {
     if (IsWindow(panel_)) host_->send(kMsgClosePanel);
     result_.framesIn = load(framesIn_);
     result_.framesOut = load(framesOut_);
+    result_.error = sinkError_;  // the audio thread has ended
     host_->setNotificationHandler(nullptr, nullptr);
     host_->shutdown();
 }
@@ -248,7 +250,9 @@ void Player::playAudio() {
         written = sink_->write(buffer.data(), bytes / kFrameBytes, never);
         InterlockedExchangeAdd64(&framesOut_, bytes / kFrameBytes);
     }
-    sink_->finish(!stopped);
+    // A file that could not be written whole is the play's failure; its
+    // temporary is gone with the handle, and an older FILE stays.
+    if (!sink_->finish(!stopped) || !sink_->error().empty()) sinkError_ = sink_->error();
 }
 
 LRESULT CALLBACK Player::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -389,5 +393,6 @@ bool playFile(const PlayerOptions& options, FrameReader& input, PlayerResult& re
     Player player(options, input, result);
     if (!player.start(error)) return false;
     player.run();
-    return true;
+    error = result.error;
+    return error.empty();
 }

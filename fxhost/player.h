@@ -46,6 +46,7 @@ struct ParamChange {
 struct PlayerResult {
     int64_t framesIn = 0;
     int64_t framesOut = 0;
+    std::string error;  // why --out FILE was not written whole; empty when it was
     std::vector<ParamChange> changes;
 };
 

@@ -49,7 +49,8 @@ set_output_bits() {
   [[ "$2" =~ ^(16|24|32)$ ]] || die "--bits takes 16, 24 or 32 (got '$2')"
   [[ "${1,,}" != *.flac || "$2" -le 24 ]] || die "FLAC holds at most 24 bits; take --bits 24, or a WAV or AIFF for 32"
   case "${1,,}" in
-    *.wav | *.flac | *.aif | *.aiff) encoding+=(-b "$2") ;;
+    *.wav) encoding+=(-e signed-integer -b "$2") ;;  # integers, even from a float IN
+    *.flac | *.aif | *.aiff) encoding+=(-b "$2") ;;
     *) die "--bits is for a WAV, FLAC or AIFF output, not $1" ;;
   esac
 }
@@ -74,9 +75,42 @@ output_encoding() {
   ! is_wav "$2" || [[ "$(soxi -e "$1" 2>/dev/null)" != *"Floating Point"* ]] || encoding+=(-e floating-point)
 }
 
+# Whether a sox coder failed: sox may end with status 0 after a failure it
+# reports (a full disk), so a coder has failed when its messages say so too.
+coder_failed() { [ "$1" != 0 ] || grep -q "^sox FAIL" "$2"; }  # coder_failed STATUS LOG
+
 # Whether fxhost writes OUT: every WAV, so that it holds IN's depth and kind
 # and passes 4 GiB as RF64; sox encodes the other formats.
 is_wav() { [[ "${1,,}" == *.wav ]]; }
+
+# Whether FILE's header gives the sizes the file has, RIFF's and the data
+# chunk's (an RF64 file's from its ds64 chunk): the last check before a WAV
+# becomes OUT, so that no file whose sizes a reader would take otherwise
+# (wrapped past 4 GiB) is ever said to be written. The header is read here,
+# not by soxi, which counts the frames of a large RF64 file for minutes.
+reads_whole() {  # reads_whole FILE
+  local hex at tag size riff length ds64_riff=0 ds64_data=0
+  hex=$(od -An -v -tx1 -N 256 -- "$1" | tr -d ' \n')
+  length=$(stat -c %s -- "$1")
+  [[ ${hex:0:8} =~ ^(52494646|52463634)$ ]] && [ "${hex:16:8}" = 57415645 ] || return 1  # RIFF or RF64, WAVE
+  riff=$(little_endian "$hex" 4 4)
+  for ((at = 12; 2 * (at + 8) <= ${#hex}; at += 8 + size + size % 2)); do
+    tag=${hex:$((2 * at)):8} size=$(little_endian "$hex" $((at + 4)) 4)
+    if [ "$tag" = 64733634 ]; then  # ds64
+      ds64_riff=$(little_endian "$hex" $((at + 8)) 8) ds64_data=$(little_endian "$hex" $((at + 16)) 8)
+    elif [ "$tag" = 64617461 ]; then  # data
+      if [ "${hex:0:8}" = 52463634 ]; then riff=$ds64_riff size=$ds64_data; fi
+      [ "$riff" = $((length - 8)) ] && [ $((at + 8 + size + size % 2)) = "$length" ]
+      return
+    fi
+  done
+  return 1
+}
+little_endian() {  # little_endian HEX OFFSET BYTES: the number at OFFSET
+  local k digits=
+  for ((k = $3 - 1; k >= 0; k--)); do digits+=${1:$((2 * ($2 + k))):2}; done
+  echo $((16#$digits))
+}
 
 # fxhost's options for the WAV that `encoding` describes, into `wav_options`:
 # its channels, and 32-bit float or integers of 16, 24 or 32 bits (a depth
@@ -87,7 +121,7 @@ wav_output_options() {  # wav_output_options IN OUT
     case "${encoding[$k]}" in
       -c) channels=${encoding[$((k + 1))]} ;;
       -b) bits=${encoding[$((k + 1))]} ;;
-      -e) [ "${encoding[$((k + 1))]}" != floating-point ] || float=1 ;;
+      -e) if [ "${encoding[$((k + 1))]}" = floating-point ]; then float=1; else float=0; fi ;;
     esac
   done
   wav_options=(--channels "$channels")

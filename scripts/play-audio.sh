@@ -49,28 +49,32 @@ finish() { rm -rf "$work" ${encoded:+"$encoded"}; }
 trap finish EXIT
 # Ctrl+C is how playing stops: fxhost ends the play on it, and what played
 # is still written. SIGTERM and SIGHUP end this script, without a part file.
-trap : INT
+# sox ends on Ctrl+C with status 0 and a file cut short: a decode or an
+# encode during which an interrupt came is stopped, and writes nothing.
+interrupted=0
+trap 'interrupted=1' INT
 for signal in TERM HUP; do trap "exit $((128 + $(kill -l $signal)))" "$signal"; done
+stopped_if_interrupted() {  # stopped_if_interrupted WHAT
+  [ $interrupted = 1 ] || return 0
+  echo "play: stopped while $1; nothing written" >&2
+  exit 130
+}
 sox "$in" "${raw[@]}" "$work/in.raw"
+stopped_if_interrupted "reading $in"
+trap : INT
 wine "$fxhost" play "$(winpath "$work/in.raw")" --rate "$rate" "$@" ${target[@]+"${target[@]}"}
 [ -n "$out" ] || exit 0
 [ -n "$encoded" ] || { echo "wrote $out"; exit 0; }
 
-# sox ends on Ctrl+C with status 0 and a file cut short: an encode during
-# which an interrupt came writes nothing.
 said_of_out() {  # sox's lines, naming OUT rather than its part file
   local line
   while IFS= read -r line; do echo "${line//"$encoded"/$out}" >&2; done <"$work/encode.log"
 }
-interrupted=0
 trap 'interrupted=1' INT
 status=0
 sox "${raw[@]}" -r "$rate" "$work/out.raw" "${encoding[@]}" "$encoded" 2>"$work/encode.log" || status=$?
-if [ $interrupted = 1 ]; then
-  echo "play: stopped while writing $out; nothing written" >&2
-  exit 130
-fi
-if [ $status != 0 ]; then
+stopped_if_interrupted "writing $out"
+if coder_failed $status "$work/encode.log"; then
   if grep -q "No space left on device" "$work/encode.log"; then
     echo "play: $out: no space left on device" >&2
   else

@@ -113,12 +113,9 @@ relay() {  # relay LOG FILE
     esac
   done <"$1"
 }
-# sox may end with status 0 after a failure it reports (a full disk): a
-# coder has failed when it says so too.
-failed() { [ "$1" != 0 ] || grep -q "^sox FAIL" "$2"; }  # failed STATUS LOG
 decoded=${statuses[0]} rendered=${statuses[-1]} encoded_status=0
 [ ${#statuses[@]} = 2 ] || encoded_status=${statuses[1]}
-if failed "$encoded_status" "$work/encode.log"; then  # fxhost's write then broke off, and the decoder's
+if coder_failed "$encoded_status" "$work/encode.log"; then  # fxhost's write then broke off, and the decoder's
   relay "$work/encode.log" "$out"
   grep -q "^sox FAIL" "$work/encode.log" || echo "render: sox stopped writing $out (status $encoded_status)" >&2
   exit 1
@@ -129,10 +126,14 @@ if [ "$rendered" -gt 128 ]; then  # a signal that came to fxhost alone (SIGXFSZ 
 fi
 [ "$rendered" = 0 ] || exit "$rendered"
 relay "$work/decode.log" "$in"
-if failed "$decoded" "$work/decode.log"; then
+if coder_failed "$decoded" "$work/decode.log"; then
   grep -q "^sox FAIL" "$work/decode.log" || echo "render: sox stopped reading $in (status $decoded)" >&2
   exit 1
 fi
 relay "$work/encode.log" "$out"
+if is_wav "$out" && ! reads_whole "$encoded"; then
+  echo "render: $out: the file written does not read back whole; not written" >&2
+  exit 1
+fi
 mv "$encoded" "$out"
 echo "wrote $out"

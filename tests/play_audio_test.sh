@@ -88,6 +88,23 @@ check "a second Ctrl+C while sox writes OUT: status 130" test $status = 130
 check "  no OUT, no part file" test ! -e "$work/played.ogg" -a "$(parts)" = 0
 check "  and it says so" grep -q "stopped while writing .*played.ogg; nothing written" "$work/played.err"
 
+# A full disk, with an older OUT there: "OUT: no space left on device",
+# status 1, the older OUT kept; for fxhost's WAV and for sox's encoder.
+mkdir -p "$work/full"
+if mount -t tmpfs -o size=100k tmpfs "$work/full" 2>/dev/null; then
+  for out in old.wav old.aiff; do
+    cp "$work/mono.flac" "$work/full/$out"
+    message=$("$play" "$work/tone.wav" --out "$work/full/$out" 2>&1 >/dev/null)
+    check "a full disk, $out: status 1" test $? = 1
+    check "  said so, naming OUT" grep -q "play: $work/full/$out: no space left on device" <<<"$message"
+    check "  the older OUT kept, no part file" bash -c "cmp -s '$work/mono.flac' '$work/full/$out' && [ -z \"\$(ls -A '$work/full' | grep -v '^$out\$')\" ]"
+    rm -f "$work/full/$out"
+  done
+  umount "$work/full"
+else
+  echo "skipped: the full disk's rows (no tmpfs may be mounted here)"
+fi
+
 # OUT that is IN's own file, by path or link (and in fxhost by case): refused, IN untouched.
 cp "$work/tone.wav" "$work/self.wav"
 ln "$work/self.wav" "$work/self-hard.wav"

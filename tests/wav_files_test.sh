@@ -106,10 +106,26 @@ for name in sox16 sox24 soxfloat soxmono py24mono py32 chunks; do
   check "$name: the written RIFF and data sizes match the file's length" sizes_match "$work/$name.out.wav"
 done
 
+# A WAV on standard output: on a pipe, which cannot go back to the header,
+# the header sox writes for a stream of unknown length, byte for byte; on a
+# regular file the sizes it has.
+raw=(-t raw -e signed-integer -b 32 -c 2 -L)
+for row in "sox16|--bits 16|-b 16" "sox24|--bits 24|-b 24" "soxfloat|--float|-e floating-point -b 32" \
+  "soxmono|--bits 16 --channels 1|-b 16 -c 1"; do
+  IFS='|' read -r name ours theirs <<<"$row"
+  sox "$work/$name.wav" "${raw[@]}" - | wine "$fxhost" render - - --rate "$(soxi -r "$work/$name.wav")" --bypass \
+    --wav "$name.wav" $ours 2>/dev/null | head -c 80 >"$work/stream.head"
+  sox "$work/$name.wav" "${raw[@]}" - | sox -V1 "${raw[@]}" -r "$(soxi -r "$work/$name.wav")" - -t wav $theirs - |
+    head -c 80 >"$work/sox.head"
+  header=$(( $(grep -boa data "$work/sox.head" | head -n 1 | cut -d : -f 1) + 8 ))
+  check "$name on a pipe: the stream header sox writes" cmp -s -n "$header" "$work/stream.head" "$work/sox.head"
+  wine "$fxhost" render "Z:$work/$name.wav" - --bypass --wav "$name.wav" $ours >"$work/stdout.wav" 2>/dev/null
+  check "  on a regular file, its sizes" sizes_match "$work/stdout.wav"
+done
+
 # Short inputs, around the 64 KiB of a pipe's buffer (8192 frames), through
 # the WAV reader and through raw frames on standard input and output: every
 # frame comes out, and at tempo 80 out = round(in x 1.25) within 2 frames.
-raw=(-t raw -e signed-integer -b 32 -c 2 -L)
 within2() { [ $(($1 - $2)) -le 2 ] && [ $(($2 - $1)) -le 2 ]; }
 for frames in 1 2 8191 8192 8193 16385; do
   "$python" -c "import sys, wave
