@@ -66,7 +66,7 @@ const CommandUsage kUsages[] = {
      "                                                      that failed, and the batch goes on; status 1\n"
      "                                                      when any failed, 2 for a LIST unreadable or\n"
      "                                                      a line malformed (nothing runs)\n",
-     false, false},
+     true, false},
     {"measure",
      "fxhost measure IN OUT [options]                       IN and OUT each a WAV file or raw frames: their\n"
      "                                                      durations, the duration ratio and pitch shift\n"

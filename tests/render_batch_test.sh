@@ -26,7 +26,8 @@ list_of() {
   done
 }
 
-# Every depth and kind, mono and stereo, 8000 to 192000 Hz, a frame alone.
+# Every depth and kind, mono and stereo, 8000 to 192000 Hz, a frame alone,
+# and raw frames at the rate --rate gives.
 sox -n -r 44100 -c 2 -b 16 "$work/s16 44k.wav" synth 1 sine 440 pinknoise mix gain -6
 sox -n -r 8000 -c 1 -b 24 "$work/s24-8k-mono.wav" synth 0.8 sine 300 gain -3
 sox -n -r 192000 -c 2 -b 32 "$work/s32-192k.wav" synth 0.4 sine 1000 sine 1500 gain -3
@@ -34,6 +35,7 @@ sox -n -r 22050 -c 1 -e floating-point -b 32 "$work/f32-22k-mono.wav" synth 0.7 
 sox -n -r 48000 -c 2 -e floating-point -b 32 "$work/f32-48k.wav" synth 0.6 sine 220 sine 330 gain -3
 sox -n -r 96000 -c 1 -b 16 "$work/s16-96k-mono.wav" synth 0.5 sine 880 gain -3
 sox -n -r 44100 -c 2 -b 16 "$work/one-frame.wav" synth 1s sine 440
+sox -n -r 32000 -c 2 -t raw -e signed-integer -b 32 -L "$work/raw 32k.raw" synth 0.3 sine 700 gain -6
 echo "no header here" >"$work/garbage.wav"
 preset="$here/build/win32/clwm/Half speed - octave down.clw"
 
@@ -53,6 +55,7 @@ good=(
   "s16-96k-mono.wav|out/s16 96k.wav|--cents|-40|--block|1000"
   "f32-22k-mono.wav|out/f32 to 16.wav|--tempo|130.25|--bits|16|--channels|2"
   "f32-48k.wav|out/f32 semitones.wav|--semitones|-12|--speed|50"
+  "raw 32k.raw|out/raw 32k.raw|--rate|32000|--tempo|120"
 )
 failing=("missing.wav|out/missing.wav" "garbage.wav|out/garbage.wav")
 mkdir -p "$work/out" "$work/single"
