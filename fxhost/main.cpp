@@ -1,16 +1,14 @@
 // fxhost.exe: drives a plug-in DLL from the command line as a host would.
-#include <fcntl.h>
-#include <io.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "host/messages.h"
+#include "fxhost/arguments.h"
 #include "fxhost/audiofile.h"
+#include "fxhost/batch.h"
 #include "fxhost/fxhost.h"
 #include "fxhost/bench.h"
 #include "fxhost/measure.h"
@@ -18,6 +16,7 @@
 #include "fxhost/player.h"
 #include "fxhost/progress.h"
 #include "fxhost/render.h"
+#include "fxhost/renderjob.h"
 #include "fxhost/screen.h"
 #include "fxhost/settingsfile.h"
 #include "fxhost/validate/validate.h"
@@ -136,31 +135,6 @@ bool asksForHelp(int argc, char** argv) {
     return false;
 }
 
-// Takes "NAME VALUE" out of the arguments after the command; `fallback` when it is not there.
-std::string takeOption(int& argc, char** argv, const char* name, const std::string& fallback) {
-    for (int k = 2; k + 1 < argc; ++k) {
-        if (strcmp(argv[k], name) == 0) {
-            const std::string value = argv[k + 1];
-            for (int j = k; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-            argc -= 2;
-            return value;
-        }
-    }
-    return fallback;
-}
-
-// Takes the flag NAME out of the arguments after the command; whether it was there.
-bool takeFlag(int& argc, char** argv, const char* name) {
-    for (int k = 2; k < argc; ++k) {
-        if (strcmp(argv[k], name) == 0) {
-            for (int j = k; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
-            --argc;
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string takePluginOption(int& argc, char** argv) {
     return takeOption(argc, argv, "--plugin", FxHost::defaultPluginPath());
 }
@@ -169,12 +143,6 @@ std::string takePluginOption(int& argc, char** argv) {
 std::string besideThisProgram(const char* name) {
     const std::string plugin = FxHost::defaultPluginPath();
     return plugin.substr(0, plugin.size() - strlen("clwm.dll")) + name;
-}
-
-bool parseCount(const std::string& text, long low, long high, long& value) {
-    char* end = nullptr;
-    value = strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && value >= low && value <= high;
 }
 
 // Each refusal says what was wrong, before anything runs.
@@ -230,70 +198,6 @@ void printRenderTimes(FILE* report, const RenderCounts& counts) {
            counts.writing, counts.draining);
 }
 
-bool hasOption(int argc, char** argv, int first, const char* name) {
-    for (int k = first; k < argc; ++k)
-        if (strcmp(argv[k], name) == 0) return true;
-    return false;
-}
-
-// A render's IN, OUT and options, as render takes them and each line of a batch.
-struct RenderJob {
-    std::string inPath, outPath;
-    bool checkOnly = false;  // render --check: the options alone
-    RenderOptions options;
-    OutputChoice choice;
-    bool rateGiven = false, times = false;
-    long length = -1;  // --input-frames
-};
-
-// argv[2..argc) as render takes them (--plugin already taken out). False
-// with the message in `error`; an empty message: the usage.
-bool parseRenderJob(int argc, char** argv, RenderJob& job, std::string& error) {
-    job.times = takeFlag(argc, argv, "--times");
-    const std::string bitsText = takeOption(argc, argv, "--bits", "");
-    const std::string channelsText = takeOption(argc, argv, "--channels", "");
-    const bool isFloat = takeFlag(argc, argv, "--float");
-    const std::string wavName = takeOption(argc, argv, "--wav", "");
-    const std::string lengthText = takeOption(argc, argv, "--input-frames", "");
-    job.checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
-    const int firstOption = job.checkOnly ? 3 : 4;
-    if (!job.checkOnly && argc < 4) return false;
-    if (!job.checkOnly) job.inPath = argv[2], job.outPath = argv[3];
-    const bool chosen = parseOutputChoice(bitsText, channelsText, isFloat, job.choice, error);
-    if (chosen && !wavName.empty() && !job.checkOnly && !isStdStream(job.outPath))
-        error = "--wav NAME is for OUT -, a WAV file on standard output";
-    else if (chosen && !lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, job.length))
-        error = "--input-frames takes a frame count (got '" + lengthText + "')";
-    job.choice.wavName = wavName;
-    if (!error.empty() || !parseRenderOptions(argc, argv, firstOption, job.options, error)) return false;
-    job.rateGiven = hasOption(argc, argv, firstOption, "--rate");
-    return true;
-}
-
-// IN and OUT of a render: 0 when both are open, else the exit status, with
-// the message given after `said` (2 for a file or an option refused, before
-// OUT exists).
-int openRenderFiles(RenderJob& job, FrameReader& in, FrameWriter& out, const std::string& said) {
-    std::string error, warning;
-    const InputStatus opened = openInput(job.inPath, job.rateGiven, job.options, in, error, warning);
-    WavFormat format;
-    bool wav = false;
-    int status = opened == InputStatus::Ok ? 0 : opened == InputStatus::Refused ? 2 : 1;
-    if (status == 0 && in.isSameFile(job.outPath)) {
-        error = job.outPath + " is the same file as the input " + job.inPath + ": the render would replace it";
-        status = 2;
-    }
-    if (status == 0 && !outputFormat(in, job.outPath, job.choice, job.options.sampleRate, format, wav, error))
-        status = 2;
-    if (status == 0 && !openOutput(out, job.outPath, job.choice, format, wav)) {
-        error = out.error();
-        status = 1;
-    }
-    if (status != 0) fprintf(stderr, "%s%s\n", said.c_str(), error.c_str());
-    if (status == 0 && !warning.empty()) fprintf(stderr, "%swarning: %s\n", said.c_str(), warning.c_str());
-    return status;
-}
-
 int render(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
     RenderJob job;
@@ -326,166 +230,10 @@ int render(int argc, char** argv) {
     return 0;
 }
 
-// A batch's lines: IN, OUT and render's options, one field each, separated
-// by tabs, so that names may hold spaces. The words a line may not hold:
-// the batch has one plug-in, and nothing of a line goes to standard output.
-const char* const kNotInBatchLines[] = {"--plugin", "--times", "--wav", "--input-frames", "--check"};
-
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    for (size_t at = 0;;) {
-        const size_t tab = line.find('\t', at);
-        fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-        if (tab == std::string::npos) return fields;
-        at = tab + 1;
-    }
-}
-
-// One line into `job`; false with why it is malformed.
-bool parseBatchLine(const std::string& line, RenderJob& job, std::string& error) {
-    std::vector<std::string> words = splitFields(line);
-    if (words.size() < 2 || words[0].empty() || words[1].empty()) {
-        error = "a line is IN, a tab, OUT, then the options, each after a tab";
-        return false;
-    }
-    for (const std::string& word : words) {
-        for (const char* refused : kNotInBatchLines)
-            if (word == refused) error = word + " is not for a line of a batch";
-        if (word == "-") error = "IN and OUT of a batch are files, not -";
-    }
-    if (!error.empty()) return false;
-    words.insert(words.begin(), {"fxhost", "render-batch"});
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(&word[0]);
-    return parseRenderJob(static_cast<int>(argv.size()), argv.data(), job, error);
-}
-
-// The whole LIST (a file, or - for standard input); false when it cannot be read.
-bool readList(const std::string& path, std::string& text) {
-    if (path == "-") {
-        _setmode(_fileno(stdin), _O_BINARY);
-        for (int c; (c = fgetc(stdin)) != EOF;) text.push_back(static_cast<char>(c));
-        return !ferror(stdin);
-    }
-    std::vector<uint8_t> bytes;
-    if (!readFileBytes(path, bytes)) return false;
-    text.assign(bytes.begin(), bytes.end());
-    return true;
-}
-
-// What names one file for the batch's checks: its volume and index when it
-// exists, else its full name in lower case (the system matches names
-// without regard to case, so that X.wav finds x.wav once it is written).
-std::string fileKey(const std::string& path) {
-    std::wstring name = longPath(path);
-    const HANDLE file = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        BY_HANDLE_FILE_INFORMATION info;
-        const bool known = GetFileInformationByHandle(file, &info) != 0;
-        CloseHandle(file);
-        if (known)
-            return "file " + std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
-                   ":" + std::to_string(info.nFileIndexLow);
-    }
-    CharLowerBuffW(&name[0], static_cast<DWORD>(name.size()));
-    return "name " + narrow(name);
-}
-
-struct BatchLine {
-    size_t number;  // in LIST, blank lines counted
-    RenderJob job;
-};
-
-// An OUT that another line also writes, or that another line reads, would
-// lose a file's render or render another's output: the line is refused.
-bool checkOutputsApart(const std::vector<BatchLine>& lines) {
-    std::map<std::string, size_t> ins, outs;
-    for (const BatchLine& line : lines) ins.emplace(fileKey(line.job.inPath), line.number);
-    for (const BatchLine& line : lines) {
-        const std::string key = fileKey(line.job.outPath);
-        const auto written = outs.emplace(key, line.number);
-        const auto read = ins.find(key);
-        std::string error;
-        if (!written.second) error = "OUT is line " + std::to_string(written.first->second) + "'s OUT too";
-        else if (read != ins.end() && read->second != line.number)
-            error = "OUT is line " + std::to_string(read->second) + "'s IN: the batch would replace it";
-        if (!error.empty()) {
-            fprintf(stderr, "fxhost render-batch: line %zu: %s\n", line.number, error.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
-// Every line is parsed, and the OUTs checked, before anything runs, so that
-// a malformed line stops the batch with nothing written; blank lines are skipped.
-bool parseBatch(const std::string& text, std::vector<BatchLine>& lines) {
-    size_t number = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        lines.push_back(BatchLine{number, RenderJob()});
-        std::string error;
-        if (!parseBatchLine(line, lines.back().job, error)) {
-            fprintf(stderr, "fxhost render-batch: line %zu: %s\n", number, error.c_str());
-            return false;
-        }
-    }
-    return checkOutputsApart(lines);
-}
-
-// One line of a batch: 0 when OUT was written ("wrote OUT" on standard
-// output), else the status, the failure said as "IN: reason".
-int renderBatchLine(FxHost& host, RenderJob& job) {
-    const std::string said = job.inPath + ": ";
-    FrameReader in;
-    FrameWriter out;
-    if (openRenderFiles(job, in, out, said) != 0) return 1;
-    RenderCounts counts;
-    std::string error;
-    if (!renderFrames(host, in, out, job.options, counts, error)) {
-        fprintf(stderr, "%s%s\n", said.c_str(), error.c_str());
-        return renderInterrupted() ? kInterruptedStatus : 1;
-    }
-    printf("wrote %s\n", job.outPath.c_str());
-    fflush(stdout);  // a line per file as it is done, for a reader that follows
-    return 0;
-}
-
-int renderBatch(int argc, char** argv) {
+int renderBatchCommand(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
     if (argc != 3) return usage("render-batch");
-    std::string text;
-    if (!readList(argv[2], text)) {
-        fprintf(stderr, "fxhost render-batch: cannot read %s\n", argv[2]);
-        return 2;
-    }
-    // Lines for a script to read: each ends in \n alone, not the runtime's \r\n.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    std::vector<BatchLine> lines;
-    if (!parseBatch(text, lines)) return 2;
-    stopRenderOnInterrupt();
-    FxHost host;
-    if (!host.load(plugin)) {
-        fprintf(stderr, "fxhost render-batch: cannot load %s\n", plugin.c_str());
-        return 1;
-    }
-    host.init();
-    int status = 0;
-    for (BatchLine& line : lines) {
-        const int done = renderInterrupted() ? kInterruptedStatus : renderBatchLine(host, line.job);
-        if (done == kInterruptedStatus) return kInterruptedStatus;
-        if (done != 0) status = 1;
-    }
-    host.shutdown();
-    return status;
+    return renderBatch(plugin, argv[2]);
 }
 
 // The whole of a WAV file or of raw frames as stereo 32-bit frames; a WAV
@@ -667,7 +415,7 @@ int runCommand(int argc, char** argv) {
     }
     if (command == "validate") return validate(argc, argv);
     if (command == "render") return render(argc, argv);
-    if (command == "render-batch") return renderBatch(argc, argv);
+    if (command == "render-batch") return renderBatchCommand(argc, argv);
     if (command == "measure") return measure(argc, argv);
     if (command == "bench") return bench(argc, argv);
     if (command == "panel") return panel(argc, argv);
