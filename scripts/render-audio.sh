@@ -72,7 +72,8 @@ progress=()
 # go to a file nobody reads; fxhost writes to standard error, kept as fd 3.
 # A WAV OUT is fxhost's to write, on its standard output opened on the
 # part file: a regular file, whose header it completes at the end.
-mkfifo "$work/in.raw" "$work/out.raw"
+mkfifo "$work/in.raw"
+is_wav "$out" || mkfifo "$work/out.raw"
 exec 3>&2 2>"$work/shell.log"
 sox "$in" "${raw[@]}" - >"$work/in.raw" 2>"$work/decode.log" &
 coders+=($!)

@@ -34,6 +34,38 @@ bool sameFormat(const WavFormat& a, const WavFormat& b) {
     return a.encoding == b.encoding && a.channels == b.channels && a.sampleRate == b.sampleRate && a.bits == b.bits;
 }
 
+// A file of `length` bytes that holds `header` and then zeros: a WAV past
+// 4 GiB without the memory for one.
+class HeaderOnly : public ByteSource {
+public:
+    HeaderOnly(const uint8_t* header, size_t bytes, uint64_t length) : header_(header, header + bytes), length_(length) {}
+    uint64_t size() const override { return length_; }
+    bool readAt(uint64_t offset, uint8_t* out, size_t count) override {
+        if (offset > length_ || count > length_ - offset) return false;
+        for (size_t k = 0; k < count; ++k) out[k] = offset + k < header_.size() ? header_[offset + k] : 0;
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> header_;
+    uint64_t length_;
+};
+
+// Past 4 GiB the header with room reserved becomes RF64's, whose 64-bit
+// sizes the reader takes.
+void checkLargeHeader(const WavFormat& format) {
+    const uint64_t align = static_cast<uint64_t>(format.blockAlign());
+    const uint64_t bytes = (uint64_t{5} << 30) / align * align + align;
+    uint8_t header[kWavMaxHeaderBytes];
+    const size_t length = writeWavHeader(format, bytes, true, header);
+    HeaderOnly file(header, length, length + bytes + (bytes & 1));
+    WavLayout layout;
+    std::string error;
+    check(memcmp(header, "RF64", 4) == 0 && readWavLayout(file, layout, error));
+    check(layout.dataOffset == length && layout.claimedBytes == bytes && layout.dataBytes == bytes && !layout.cutShort);
+    check(sameFormat(layout.format, format));
+}
+
 // What was accepted, decoded, encoded in its own format and written again,
 // with and without room for RF64's sizes.
 void checkSamples(const uint8_t* data, const WavLayout& layout) {
@@ -82,6 +114,7 @@ void checkRead(const uint8_t* data, size_t size) {
     check(layout.dataBytes % align == 0 && layout.dataOffset + layout.dataBytes <= size);
     check(layout.dataBytes <= layout.claimedBytes && layout.cutShort == (layout.claimedBytes > size - layout.dataOffset));
     checkSamples(data, layout);
+    checkLargeHeader(format);
 }
 
 }  // namespace
