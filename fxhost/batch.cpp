@@ -111,11 +111,14 @@ bool checkOutputsApart(const std::vector<BatchLine>& lines) {
     return true;
 }
 
+// What an editor may put before the first line of a UTF-8 file.
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
 // Every line is parsed, and the OUTs checked, before anything runs, so that
 // a malformed line stops the batch with nothing written; blank lines are skipped.
 bool parseBatch(const std::string& text, std::vector<BatchLine>& lines) {
     size_t number = 0;
-    for (size_t at = 0; at < text.size();) {
+    for (size_t at = text.compare(0, 3, kUtf8Mark) == 0 ? 3 : 0; at < text.size();) {
         const size_t end = std::min(text.find('\n', at), text.size());
         std::string line = text.substr(at, end - at);
         at = end + 1;

@@ -54,7 +54,7 @@ good=(
   "s32-192k.wav|out/s32 plain.wav"
   "s16-96k-mono.wav|out/s16 96k.wav|--cents|-40|--block|1000"
   "f32-22k-mono.wav|out/f32 to 16.wav|--tempo|130.25|--bits|16|--channels|2"
-  "f32-48k.wav|out/f32 semitones.wav|--semitones|-12|--speed|50"
+  "f32-48k.wav|out/f32 半音 é.wav|--semitones|-12|--speed|50"
   "raw 32k.raw|out/raw 32k.raw|--rate|32000|--tempo|120"
 )
 failing=("missing.wav|out/missing.wav" "garbage.wav|out/garbage.wav")
@@ -97,10 +97,11 @@ check "no part file left" test "$(parts)" = 0
 check "standard error: a line for each failure alone" \
   test "$(wc -l <"$work/batch.err")" = $((${#rows[@]} - ${#good[@]}))
 
-# From standard input, all of it good: status 0, the same files.
+# From standard input, all of it good, as a Windows editor saves a file
+# (a UTF-8 mark first, CR LF): status 0, the same files.
 rm -rf "$work/out" && mkdir "$work/out"
-list_of "${good[@]:4:4}" | batch - >/dev/null 2>"$work/stdin.err"
-check "LIST - on standard input, every file written: status 0" test $? = 0 -a ! -s "$work/stdin.err"
+{ printf '\xEF\xBB\xBF'; list_of "${good[@]:4:4}"; } | sed 's/$/\r/' | batch - >/dev/null 2>"$work/stdin.err"
+check "LIST - on standard input with a UTF-8 mark and CR LF, every file written: status 0" test $? = 0 -a ! -s "$work/stdin.err"
 for row in "${good[@]:4:4}"; do
   out=${row#*|} out=${out%%|*}
   check "  $out as alone" cmp -s "$work/$out" "$work/single/${out#out/}"
