@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 render="$here/scripts/render-audio.sh"
 source "$(dirname "$0")/checks.sh"
 mounts=()
-trap 'for m in ${mounts[@]+"${mounts[@]}"}; do umount "$m"; done; rm -rf "$work"' EXIT
+trap 'for m in ${mounts[@]+"${mounts[@]}"}; do umount "$m"; done; cold_prefix >/dev/null; rm -rf "$work"' EXIT
 # A tmpfs of SIZE at DIR, OPTIONS as mount's; false where mounting is not allowed.
 tmpfs() {  # tmpfs DIR SIZE [OPTIONS]
   mkdir -p "$1"
@@ -17,6 +17,11 @@ tmpfs() {  # tmpfs DIR SIZE [OPTIONS]
   mounts+=("$1")
 }
 
+# A prefix and server of the test's own: the plug-in's engine mutex is one
+# object per server, and the long renders here would hold it from the other
+# tests' renders.
+export WINEPREFIX
+WINEPREFIX=$(cold_prefix)
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 2 sine 440 gain -6
 sox -n -r 44100 -c 2 -b 16 "$work/old.wav" synth 0.5 sine 330 gain -6
 cp "$work/old.wav" "$work/old.copy"

@@ -17,6 +17,11 @@ if [ "$room" -lt $((data + 512 * 1024 * 1024)) ]; then
   exit 77
 fi
 
+# A prefix and server of the test's own: the plug-in's engine mutex is one
+# object per server, and this render would hold it from the other tests'
+# renders for a minute.
+export WINEPREFIX
+WINEPREFIX=$(cold_prefix)
 sox -n -r 96000 -c 2 -b 24 "$work/silent.flac" trim 0 $((frames / 96000))
 "$here/scripts/render-audio.sh" "$work/silent.flac" "$work/big.wav" --bypass >/dev/null 2>"$work/render.err"
 check "a render past 4 GiB: written" test $? = 0 -a -f "$work/big.wav"
@@ -34,5 +39,6 @@ check "fxhost reads every frame" test "$(cat "$work/fxhost.count")" = $((8 * fra
 check "sox reads every frame" test "$(cat "$work/sox.count")" = $((6 * frames)) -a "$(soxi -s "$work/big.wav")" = $frames
 check "libsndfile reads every frame" test "$(cat "$work/libsndfile.count")" = $frames
 rm -f "$work/big.wav" "$work/silent.flac"
+cold_prefix >/dev/null  # its server stopped
 
 finish_checks
