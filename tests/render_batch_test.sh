@@ -117,6 +117,20 @@ check "20 files on 16 slots: status 0" test $? = 0
 check "  the 17th to the 20th as the single render too" \
   bash -c "for k in 17 18 19 20; do cmp -s '$work/out/clip '\$k.wav '$work/single/clip.wav' || exit 1; done"
 
+# The host's messages, through the recorder given as $1: per file message
+# 13 when its rate is not the last one, 8, its settings (104), 2, the
+# buffers, 3, then 9; message 1 once, at the end.
+recorder=${1:-}
+if [ -n "$recorder" ]; then
+  list_of "s16 44k.wav|out/log 44k.wav|--tempo|150" "s24-8k-mono.wav|out/log 8k.wav|--semitones|3|--cents|5" \
+    "s24-8k-mono.wav|out/log 8k again.wav" |
+    CLWM_MESSAGE_LOG=$(winpath "$work/messages") batch - --plugin "$(winpath "$recorder")" >/dev/null 2>&1
+  check "the messages of a batch: a cycle per file, 13 for a new rate" \
+    test "$(tr -d '\r' <"$work/messages" | tr '\n' ' ')" = "8 104 2 3 9 13 8 104 104 2 3 9 8 2 3 9 1 "
+else
+  echo "skipped: the batch's messages (no recorder given)"
+fi
+
 # Refused before anything runs: status 2, the line's number, nothing written.
 rm -rf "$work/out" && mkdir "$work/out"
 refused() {  # refused EXPECTED-TEXT LIST
