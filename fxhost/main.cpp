@@ -6,7 +6,9 @@
 #include <string>
 
 #include "host/messages.h"
+#include "fxhost/arguments.h"
 #include "fxhost/audiofile.h"
+#include "fxhost/batch.h"
 #include "fxhost/fxhost.h"
 #include "fxhost/bench.h"
 #include "fxhost/measure.h"
@@ -14,6 +16,7 @@
 #include "fxhost/player.h"
 #include "fxhost/progress.h"
 #include "fxhost/render.h"
+#include "fxhost/renderjob.h"
 #include "fxhost/screen.h"
 #include "fxhost/settingsfile.h"
 #include "fxhost/validate/validate.h"
@@ -52,6 +55,16 @@ const CommandUsage kUsages[] = {
      "                                                      length, for the progress line, when IN is a\n"
      "                                                      pipe; --times: where the time went\n"
      "fxhost render --check [options]                       validate the options only\n",
+     true, false},
+    {"render-batch",
+     "fxhost render-batch LIST [--plugin DLL]              renders each line of LIST (a file, or - for\n"
+     "                                                      standard input) with one loaded plug-in: IN,\n"
+     "                                                      OUT and render's options for that file, each\n"
+     "                                                      field after a tab; \"wrote OUT\" for each file\n"
+     "                                                      done, \"IN: reason\" on standard error for each\n"
+     "                                                      that failed, and the batch goes on; status 1\n"
+     "                                                      when any failed, 2 for a LIST unreadable or\n"
+     "                                                      a line malformed (nothing runs)\n",
      true, false},
     {"measure",
      "fxhost measure IN OUT [options]                       IN and OUT each a WAV file or raw frames: their\n"
@@ -104,7 +117,7 @@ void printUsage(FILE* to, const CommandUsage& usage) {
 
 // The whole usage, for no command or one it does not know.
 int usage() {
-    fprintf(stderr, "usage: fxhost validate | render | measure | bench | panel | play ... (fxhost COMMAND --help)\n");
+    fprintf(stderr, "usage: fxhost validate | render | render-batch | measure | bench | panel | play ... (fxhost COMMAND --help)\n");
     for (const CommandUsage& usage : kUsages) printUsageLines(stderr, usage.text, "       ");
     fprintf(stderr, "options:\n%splay's own:\n%s", kRenderOptionsHelp, kPlayerOptionsHelp);
     return 2;
@@ -122,31 +135,6 @@ bool asksForHelp(int argc, char** argv) {
     return false;
 }
 
-// Takes "NAME VALUE" out of the arguments after the command; `fallback` when it is not there.
-std::string takeOption(int& argc, char** argv, const char* name, const std::string& fallback) {
-    for (int k = 2; k + 1 < argc; ++k) {
-        if (strcmp(argv[k], name) == 0) {
-            const std::string value = argv[k + 1];
-            for (int j = k; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
-            argc -= 2;
-            return value;
-        }
-    }
-    return fallback;
-}
-
-// Takes the flag NAME out of the arguments after the command; whether it was there.
-bool takeFlag(int& argc, char** argv, const char* name) {
-    for (int k = 2; k < argc; ++k) {
-        if (strcmp(argv[k], name) == 0) {
-            for (int j = k; j + 1 <= argc; ++j) argv[j] = argv[j + 1];
-            --argc;
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string takePluginOption(int& argc, char** argv) {
     return takeOption(argc, argv, "--plugin", FxHost::defaultPluginPath());
 }
@@ -155,12 +143,6 @@ std::string takePluginOption(int& argc, char** argv) {
 std::string besideThisProgram(const char* name) {
     const std::string plugin = FxHost::defaultPluginPath();
     return plugin.substr(0, plugin.size() - strlen("clwm.dll")) + name;
-}
-
-bool parseCount(const std::string& text, long low, long high, long& value) {
-    char* end = nullptr;
-    value = strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && value >= low && value <= high;
 }
 
 // Each refusal says what was wrong, before anything runs.
@@ -217,70 +199,25 @@ void printRenderTimes(FILE* report, const RenderCounts& counts) {
            counts.writing, counts.draining);
 }
 
-bool hasOption(int argc, char** argv, int first, const char* name) {
-    for (int k = first; k < argc; ++k)
-        if (strcmp(argv[k], name) == 0) return true;
-    return false;
-}
-
-// IN and OUT of a render: 0 when both are open, else the exit status, with
-// the message given (2 for a file or an option refused, before OUT exists).
-int openRenderFiles(const std::string& inPath, const std::string& outPath, const OutputChoice& choice, bool rateGiven,
-                    RenderOptions& options, FrameReader& in, FrameWriter& out) {
-    std::string error, warning;
-    const InputStatus opened = openInput(inPath, rateGiven, options, in, error, warning);
-    WavFormat format;
-    bool wav = false;
-    int status = opened == InputStatus::Ok ? 0 : opened == InputStatus::Refused ? 2 : 1;
-    if (status == 0 && in.isSameFile(outPath)) {
-        error = outPath + " is the same file as the input " + inPath + ": the render would replace it";
-        status = 2;
-    }
-    if (status == 0 && !outputFormat(in, outPath, choice, options.sampleRate, format, wav, error)) status = 2;
-    if (status == 0 && !openOutput(out, outPath, choice, format, wav)) {
-        error = out.error();
-        status = 1;
-    }
-    if (status != 0) fprintf(stderr, "%s: %s\n", messageName("render"), error.c_str());
-    if (status == 0 && !warning.empty()) fprintf(stderr, "%s: warning: %s\n", messageName("render"), warning.c_str());
-    return status;
-}
-
 int render(int argc, char** argv) {
     const std::string plugin = takePluginOption(argc, argv);
-    const bool times = takeFlag(argc, argv, "--times");
-    const std::string bitsText = takeOption(argc, argv, "--bits", "");
-    const std::string channelsText = takeOption(argc, argv, "--channels", "");
-    const bool isFloat = takeFlag(argc, argv, "--float");
-    const std::string wavName = takeOption(argc, argv, "--wav", "");
-    const std::string lengthText = takeOption(argc, argv, "--input-frames", "");
-    const bool checkOnly = argc > 2 && strcmp(argv[2], "--check") == 0;
-    const int firstOption = checkOnly ? 3 : 4;
-    if (!checkOnly && argc < 4) return usage("render");
-    RenderOptions options;
-    OutputChoice choice;
+    RenderJob job;
     std::string error;
-    long length = -1;
-    const bool chosen = parseOutputChoice(bitsText, channelsText, isFloat, choice, error);
-    if (chosen && !wavName.empty() && !checkOnly && !isStdStream(argv[3]))
-        error = "--wav NAME is for OUT -, a WAV file on standard output";
-    else if (chosen && !lengthText.empty() && !parseCount(lengthText, 0, 0x7FFFFFFF, length))
-        error = "--input-frames takes a frame count (got '" + lengthText + "')";
-    choice.wavName = wavName;
-    if (!error.empty() || !parseRenderOptions(argc, argv, firstOption, options, error)) {
+    if (!parseRenderJob(argc, argv, job, error)) {
+        if (error.empty()) return usage("render");
         fprintf(stderr, "%s: %s\n", messageName("render"), error.c_str());
         return 2;
     }
-    if (checkOnly) return 0;
+    if (job.checkOnly) return 0;
     stopRenderOnInterrupt();
     FrameReader in;
     FrameWriter out;
-    const int opened =
-        openRenderFiles(argv[2], argv[3], choice, hasOption(argc, argv, firstOption, "--rate"), options, in, out);
+    const int opened = openRenderFiles(job, in, out, std::string(messageName("render")) + ": ");
     if (opened != 0) return opened;
+    const RenderOptions& options = job.options;
     // With the frames on standard output, what fxhost says goes to standard error.
-    FILE* const report = isStdStream(argv[3]) ? stderr : stdout;
-    ProgressLine progress(report, length >= 0 ? length : in.frames(), options.sampleRate);
+    FILE* const report = isStdStream(job.outPath) ? stderr : stdout;
+    ProgressLine progress(report, job.length >= 0 ? job.length : in.frames(), options.sampleRate);
     RenderCounts counts;
     if (!renderFrames(plugin, in, out, options, counts, error, &progress)) {
         fprintf(stderr, "%s: %s\n", messageName("render"), error.c_str());
@@ -290,8 +227,14 @@ int render(int argc, char** argv) {
             static_cast<long long>(counts.framesIn), static_cast<long long>(counts.framesOut),
             counts.framesIn ? static_cast<double>(counts.framesOut) / counts.framesIn : 0.0,
             options.settings.bypass ? 1.0 : options.settings.durationRatio());
-    if (times) printRenderTimes(report, counts);
+    if (job.times) printRenderTimes(report, counts);
     return 0;
+}
+
+int renderBatchCommand(int argc, char** argv) {
+    const std::string plugin = takePluginOption(argc, argv);
+    if (argc != 3) return usage("render-batch");
+    return renderBatch(plugin, argv[2]);
 }
 
 // The whole of a WAV file or of raw frames as stereo 32-bit frames; a WAV
@@ -473,6 +416,7 @@ int runCommand(int argc, char** argv) {
     }
     if (command == "validate") return validate(argc, argv);
     if (command == "render") return render(argc, argv);
+    if (command == "render-batch") return renderBatchCommand(argc, argv);
     if (command == "measure") return measure(argc, argv);
     if (command == "bench") return bench(argc, argv);
     if (command == "panel") return panel(argc, argv);

@@ -152,28 +152,28 @@ int32_t startAssignment(FxHost& host, int32_t route, const RenderOptions& option
     if (options.settingsBlock.empty()) return startAssignment(host, route, options.settings);
     host.send(kMsgAssign, kHostTag, route);
     const int32_t assignment = host.block().resultIndex;
-    if (!restoreSettings(host, assignment, options.settingsBlock)) return -1;
+    if (!restoreSettings(host, assignment, options.settingsBlock)) {
+        host.send(kMsgRemove, assignment);  // the slot taken goes back, for the host's next render
+        return -1;
+    }
     startProcessing(host, assignment);
     return assignment;
 }
 
-bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, const RenderOptions& options,
-                  RenderCounts& counts, std::string& error, ProgressLine* progress) {
-    FxHostOptions hostOptions;
-    hostOptions.sampleRate = options.sampleRate;
-    FxHost host(hostOptions);
-    if (!host.load(plugin)) {
-        error = "cannot load " + plugin;
-        return false;
-    }
-    host.init();
-    const int32_t assignment = startAssignment(host, kRoute, options);
-    if (assignment < 0) {
-        host.shutdown();
-        error = "the plug-in refused " + options.blockSource;
-        return false;
-    }
+namespace {
+// The module reads the block's rate at FxInit alone; after that message 13
+// tells it, and it reconfigures the slots then in use (none, between renders).
+void useSampleRate(FxHost& host, int32_t rate) {
+    if (host.block().sampleRate == rate) return;
+    host.block().sampleRate = rate;
+    host.send(kMsgSampleRate, rate);
+}
 
+// The input's buffers through `assignment`, then message 3 and the drain,
+// with the output written on a thread of its own. False with `error` for a
+// read or write that failed, or an interrupt.
+bool playThrough(FxHost& host, int32_t assignment, FrameReader& in, FrameWriter& out, const RenderOptions& options,
+                 RenderCounts& counts, std::string& error, ProgressLine* progress) {
     const size_t framesPerBuffer = static_cast<size_t>(options.framesPerBuffer());
     const size_t chunkFrames = framesPerBuffer * ((kReadAheadFrames + framesPerBuffer - 1) / framesPerBuffer);
     // The reader's queue and flag are its own too: after an interrupt it is
@@ -212,7 +212,6 @@ bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, 
         reader.detach();
         output.push(Chunk());
         writer.join();
-        host.shutdown();
         if (progress) progress->finish();
         error = "interrupted";
         return false;  // OUT's temporary goes with its handle
@@ -232,7 +231,6 @@ bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, 
     }
     output.push(Chunk());
     writer.join();
-    host.shutdown();
     if (progress) progress->finish();
     if (readFailed) return false;  // OUT's temporary goes with its handle
     if (!out.close() || failed) {
@@ -240,6 +238,35 @@ bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, 
         return false;
     }
     return true;
+}
+}  // namespace
+
+bool renderFrames(FxHost& host, FrameReader& in, FrameWriter& out, const RenderOptions& options,
+                  RenderCounts& counts, std::string& error, ProgressLine* progress) {
+    useSampleRate(host, options.sampleRate);
+    const int32_t assignment = startAssignment(host, kRoute, options);
+    if (assignment < 0) {
+        error = "the plug-in refused " + options.blockSource;
+        return false;
+    }
+    const bool rendered = playThrough(host, assignment, in, out, options, counts, error, progress);
+    host.send(kMsgRemove, assignment);
+    return rendered;
+}
+
+bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, const RenderOptions& options,
+                  RenderCounts& counts, std::string& error, ProgressLine* progress) {
+    FxHostOptions hostOptions;
+    hostOptions.sampleRate = options.sampleRate;
+    FxHost host(hostOptions);
+    if (!host.load(plugin)) {
+        error = "cannot load " + plugin;
+        return false;
+    }
+    host.init();
+    const bool rendered = renderFrames(host, in, out, options, counts, error, progress);
+    host.shutdown();
+    return rendered;
 }
 
 bool renderFile(const std::string& plugin, const std::string& inPath, const std::string& outPath,

@@ -15,7 +15,8 @@ class ProgressLine;
 // host's automation playback does), then message 2. Returns the assignment.
 int32_t startAssignment(FxHost& host, int32_t route, const PluginSettings& settings);
 // As above with the options' settings block, when there is one, restored by
-// message 10 in place of the messages 104. -1 when the plug-in refused it.
+// message 10 in place of the messages 104. -1 when the plug-in refused it
+// (the slot is then removed again, by message 9).
 int32_t startAssignment(FxHost& host, int32_t route, const RenderOptions& options);
 
 // Message 3, then buffers holding less than a frame, which feed nothing and
@@ -45,8 +46,15 @@ struct RenderCounts {
 // frames in and out, measured on this machine apart from the engine.
 double conversionSeconds(int64_t framesIn, int64_t framesOut);
 
-// Plays the input through assignment 0 of the plug-in as a host plays a
-// track, and writes what comes back; `progress`, when given, follows the input.
+// Plays the input through a fresh assignment of `host`, a plug-in loaded and
+// initialised, as a host plays a track, and writes what comes back; a cycle
+// of its own, so that nothing of one render reaches the next on the same
+// host: message 13 when the input's rate is not the host's, message 8, the
+// settings, message 2, the buffers, message 3 and the drain, message 9.
+// `progress`, when given, follows the input.
+bool renderFrames(FxHost& host, FrameReader& in, FrameWriter& out, const RenderOptions& options,
+                  RenderCounts& counts, std::string& error, ProgressLine* progress = nullptr);
+// The same on the plug-in loaded for this render alone.
 bool renderFrames(const std::string& plugin, FrameReader& in, FrameWriter& out, const RenderOptions& options,
                   RenderCounts& counts, std::string& error, ProgressLine* progress = nullptr);
 // The same from a file of raw little-endian stereo 32-bit frames to another.

@@ -9,12 +9,67 @@
 # each (default 5); every figure printed is a median. Nothing is asserted.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-reps=5
-[ "${1:-}" != --reps ] || reps=$2
+die() { echo "bench-render: $*" >&2; exit 2; }
+reps=5 only_batch=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --reps) reps=$2; shift ;;
+    --batch) only_batch=1 ;;
+    *) die "no such option: $1" ;;
+  esac
+  shift
+done
 work="$here/build/bench/render"
 mkdir -p "$work"
-die() { echo "bench-render: $*" >&2; exit 2; }
 source "$here/scripts/audio-files.sh"
+fxhost="$here/build/win32/fxhost.exe"
+wine_headless() { "$here/scripts/with-wine" --headless "$@"; }
+
+seconds() {  # seconds COMMAND...: wall time of the command, quiet
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+medianOf() { printf '%s\n' "$@" | median; }
+
+# Many short files: 200 clips of 5 s through one fxhost render-batch, warm;
+# a file's cost inside it (the batch less one Wine start, over the files)
+# against one fxhost render of one clip, whole.
+batch_rows() {
+  local clips=200 k clip="$work/clip.wav" list="$work/clips.list" a=() b=() c=()
+  sox -n -r 16000 -c 1 -b 16 "$clip" synth 5 sine 300 pinknoise mix gain -8
+  mkdir -p "$work/clips"
+  for ((k = 1; k <= clips; k++)); do
+    printf '%s\t%s\t--tempo\t150\n' "$(winpath "$clip")" "$(winpath "$work/clips/$k.wav")"
+  done >"$list"
+  wine_headless wine "$fxhost" render --check >/dev/null 2>&1  # the server up
+  for ((k = 1; k <= reps; k++)); do
+    a+=("$(seconds wine_headless wine "$fxhost" render-batch "$(winpath "$list")")")
+    b+=("$(seconds wine_headless wine "$fxhost" render "$(winpath "$clip")" "$(winpath "$work/clip-out.wav")" --tempo 150)")
+    c+=("$(seconds wine_headless wine "$fxhost" render --check)")
+  done
+  local whole single start
+  whole=$(medianOf "${a[@]}") single=$(medianOf "${b[@]}") start=$(medianOf "${c[@]}")
+  echo
+  echo "$clips clips of 5 s (16 kHz mono WAV), tempo 150, warm Wine, medians of $reps:"
+  awk -v w="$whole" -v s="$single" -v t="$start" -v n="$clips" 'BEGIN {
+    per = (w - t) / n
+    printf "  %-52s %8.3f s\n", "fxhost render-batch of all of them, whole", w
+    printf "  %-52s %8.2f ms\n", "a file inside the batch ((whole - a Wine start) / " n ")", 1000 * per
+    printf "  %-52s %8.3f s, %.0f x a file inside the batch\n", "fxhost render of one clip, whole", s, s / per
+    printf "  %-52s %8.3f s\n", "a Wine start (fxhost render --check)", t
+  }'
+  rm -rf "$work/clips" "$clip" "$list" "$work/clip-out.wav"
+}
+if [ $only_batch = 1 ]; then
+  cmake --build "$here/build/win32" --target clwm fxhost >/dev/null
+  echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  batch_rows
+  exit 0
+fi
 
 music_package=wesnoth-1.16-music
 piece=/usr/share/games/wesnoth/1.16/data/core/music/knolls.ogg
@@ -31,16 +86,6 @@ if [ ! -f "$signal" ]; then
   sox "$work/signal.wav" -C 192 "$signal"
   rm -f "$work/signal.wav"
 fi
-
-seconds() {  # seconds COMMAND...: wall time of the command, quiet
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f\n", b - a }'
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-medianOf() { printf '%s\n' "$@" | median; }
 
 # Untimed first: builds what render needs and lays out the Wine prefix.
 "$here/run" render "$signal" "$work/render.wav" --tempo 150 >/dev/null 2>&1
@@ -66,8 +111,6 @@ echo "synthetic 7-minute MP3, tempo 150:"
 pairs "$signal"
 
 # Where the time goes, on the piece.
-fxhost="$here/build/win32/fxhost.exe"
-wine_headless() { "$here/scripts/with-wine" --headless "$@"; }
 raw_piece="$work/piece.raw"
 sox "$piece" "${raw[@]}" "$raw_piece"
 rate=$(soxi -r "$piece")
@@ -161,3 +204,4 @@ line "the pair: sox decoding to WAV" "$(m pair_decode)"
 line "the pair: soundstretch" "$(m pair_stretch)"
 line "the pair, whole (from the runs above)" "$music_theirs"
 rm -f "$raw_piece" "$work/tmp.wav" "$work/out.raw" "$work/encoded.wav" "$work/piped.wav" "$second" "$work/second-out.wav" "$work/in.fifo" "$work/out.fifo" "$work/piped.times"
+batch_rows

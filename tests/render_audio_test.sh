@@ -122,10 +122,10 @@ check "a 32-bit input to FLAC is written at 24 bits, and it says so" \
 
 # fxhost's own: each command's usage on --help, status 0; measure reads WAV and labels its figures.
 fxhost="$here/build/win32/fxhost.exe"
-for command in validate render measure bench panel play; do
+for command in validate render render-batch measure bench panel play; do
   check "fxhost $command --help prints its usage alone" \
     bash -c "wine '$fxhost' $command --help | tr -d '\r' >'$work/usage.txt' && grep -q '^usage: fxhost $command' '$work/usage.txt' &&
-      [ \$(grep -c '^usage:' '$work/usage.txt') = 1 ] && [ \$(grep -cE '^ +fxhost (validate|render|measure|bench|panel|play) ' '$work/usage.txt') -le 1 ]"
+      [ \$(grep -c '^usage:' '$work/usage.txt') = 1 ] && [ \$(grep -cE '^ +fxhost (validate|render|render-batch|measure|bench|panel|play) ' '$work/usage.txt') -le 1 ]"
 done
 measured=$(wine "$fxhost" measure "Z:$work/tone.wav" "Z:$work/slow.wav" --tempo 75 | tr -d '\r')
 check "fxhost measure reads WAV files and labels its figures" grep -qE \
