@@ -308,6 +308,21 @@ void setLiveParams(FxHost& host, int32_t i, const ParamSet& p) {
     for (int32_t n = 0; n < 5; ++n) host.send(kMsgApplyLiveParam, i, i + 1, n, 0, values[n]);
 }
 
+// The module loaded anew on engines whose buffers have never grown, the host playing.
+void restartOnFreshEngines(std::unique_ptr<FxHost>& host, const FxHostOptions& options) {
+    host.reset();
+    remakeEngines();
+    host = std::make_unique<FxHost>(options);
+    host->attach(FxInit, FxMainHandler, FxProcessBuffer, FxChangePosition);
+    host->init();
+    host->block().runMode = 1;
+}
+
+void expectNoAllocatorCall(const Allocations& seen) {
+    EXPECT_EQ(seen.calls, 0) << "first in buffer " << seen.firstBuffer << " of " << seen.buffers << ", " << seen.bytes
+                             << " bytes";
+}
+
 void endsAt(FxHost& host, int32_t rate, Allocations& seen) {
     host.send(kMsgSampleRate, rate);
     for (const ParamSet& p : kEndsOfEveryParameter) {
@@ -357,18 +372,12 @@ TEST_F(ModuleTest, AudioPathCallsNoAllocatorAfterAnAssignmentIsMade) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        host.reset();
-        remakeEngines();
-        host = std::make_unique<FxHost>(hostOptions());
-        host->attach(FxInit, FxMainHandler, FxProcessBuffer, FxChangePosition);
-        host->init();
-        host->block().runMode = 1;
+        restartOnFreshEngines(host, hostOptions());
         for (int32_t i = 0; i < row.slots; ++i) host->send(kMsgAssign, 3, i + 1);
         for (int32_t i = 0; i < row.slots; ++i) host->send(kMsgStartProcessing, i);
         Allocations seen;
         row.play(*host, seen);
-        EXPECT_EQ(seen.calls, 0) << "first in buffer " << seen.firstBuffer << " of " << seen.buffers << ", "
-                                 << seen.bytes << " bytes";
+        expectNoAllocatorCall(seen);
     }
 }
 
@@ -440,19 +449,13 @@ TEST_F(ModuleTest, EveryHostFlowToPlayingCallsNoAllocator) {
                                             << (then.code ? std::to_string(then.code) + " with " +
                                                                 std::to_string(then.argA)
                                                           : std::string()));
-            host.reset();
-            remakeEngines();
-            host = std::make_unique<FxHost>(hostOptions());
-            host->attach(FxInit, FxMainHandler, FxProcessBuffer, FxChangePosition);
-            host->init();
-            host->block().runMode = 1;
+            restartOnFreshEngines(host, hostOptions());
             flow.make(*host);
             if (then.code) host->send(then.code, then.argA);
             host->send(kMsgStartProcessing, 0);
             Allocations seen;
             playAround(*host, seen);
-            EXPECT_EQ(seen.calls, 0) << "first in buffer " << seen.firstBuffer << " of " << seen.buffers << ", "
-                                     << seen.bytes << " bytes";
+            expectNoAllocatorCall(seen);
             host->send(kMsgClosePanel);
         }
     }
