@@ -58,13 +58,20 @@ set_output_bits() {
 # Sets `encoding` for OUT from IN: its channels (at most two) and, for
 # formats that name a depth, its depth (16 when it has none; at most 24 for
 # FLAC, which holds no more). A WAV OUT also keeps IN's kind, float or
-# integers; wav_output_options turns that into fxhost's options.
-output_encoding() {
-  local channels bits
-  channels=$(soxi -c "$1" 2>/dev/null)  # its warnings are the decoder's, said once, by it
+# integers; wav_output_options turns that into fxhost's options. CHANNELS,
+# BITS and KIND, when given, are IN's as soxi's -c, -b and -e say them (a
+# folder's render asks soxi once for a batch of files).
+output_encoding() {  # output_encoding IN OUT [CHANNELS BITS KIND]
+  local channels bits kind
+  if [ $# -ge 5 ]; then
+    channels=$3 bits=$4 kind=$5
+  else
+    channels=$(soxi -c "$1" 2>/dev/null)  # its warnings are the decoder's, said once, by it
+    bits=$(soxi -b "$1" 2>/dev/null || echo 0)
+    kind=$(soxi -e "$1" 2>/dev/null)
+  fi
   [ "$channels" -le 2 ] || channels=2
   encoding=(-c "$channels")
-  bits=$(soxi -b "$1" 2>/dev/null || echo 0)
   if [[ "${2,,}" == *.flac ]] && [ "$bits" -gt 24 ]; then
     echo "$2: FLAC holds at most 24 bits; $1 has $bits, written at 24" >&2
     bits=24
@@ -72,7 +79,7 @@ output_encoding() {
   case "${2,,}" in
     *.wav | *.flac | *.aif | *.aiff) encoding+=(-b "$([ "$bits" -gt 0 ] && echo "$bits" || echo 16)") ;;
   esac
-  ! is_wav "$2" || [[ "$(soxi -e "$1" 2>/dev/null)" != *"Floating Point"* ]] || encoding+=(-e floating-point)
+  ! is_wav "$2" || [[ "$kind" != *"Floating Point"* ]] || encoding+=(-e floating-point)
 }
 
 # Whether a sox coder failed: sox may end with status 0 after a failure it

@@ -12,7 +12,7 @@
 plugin_values="--tempo --speed --semitones --cents --settings --preset --rate --block --plugin"
 plugin_flags="--bypass"
 option_values_render="$plugin_values --bits --out-dir --format --jobs --input-frames"
-option_flags_render="$plugin_flags --times"
+option_flags_render="$plugin_flags --times --resume"
 option_values_play="$plugin_values --out --device"
 option_flags_play="$plugin_flags --loop --automation --list-devices"
 option_values_panel="$plugin_values --assignment --screenshot --save-settings"

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Renders several audio files through the plug-in into one folder:
-#   scripts/render-folder.sh IN... --out-dir DIR [--format EXT] [--jobs N] [render options]
+#   scripts/render-folder.sh IN... --out-dir DIR [--format EXT] [--jobs N] [--resume] [render options]
 # An IN that is a folder stands for every file in it whose extension names a
 # format sox reads. Each file becomes DIR/NAME.EXT (its own format unless
-# --format names another), rendered by render-audio.sh with the same
-# options, as many at once as the machine has cores (or N). Outputs that
-# would replace an input, or that two inputs would share, are refused before
-# anything runs. A file that fails is named with the reason and the others go
-# on; the status is 1 when any failed. On a terminal one line counts the
-# files done, failed and left. Ctrl+C, SIGTERM or SIGHUP stop every job and
-# remove their part files; the outputs already whole stay. Runs under
+# --format names another), byte for byte what render-audio.sh writes with
+# the same options. Outputs that would replace an input, or that two inputs
+# would share, are refused before anything runs. GNU parallel runs the
+# files in batches, as many at once as the machine has cores (or N), each
+# batch one Wine process (scripts/render-batch.sh). A file that fails is
+# named with the reason and the others go on; the status is 1 when any
+# failed. On a terminal parallel's bar shows the batches done and the time
+# left. Ctrl+C, SIGTERM or SIGHUP stop every job and remove their part
+# files; the outputs already whole stay, and --resume renders the rest (the
+# options must be those recorded in DIR/.render-options). Runs under
 # scripts/with-wine, whose prefix the jobs share, each on a copy of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,18 +23,20 @@ warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
 source "$here/scripts/signals.sh"
 
-usage="usage: ./run render IN... --out-dir DIR [--format wav|flac|ogg|mp3...] [--jobs N] [render options]"
+usage="usage: ./run render IN... --out-dir DIR [--format wav|flac|ogg|mp3...] [--jobs N] [--resume] [render options]"
 source "$here/scripts/options.sh"
 parse_options render "$@"
 inputs=(${operands[@]+"${operands[@]}"}) passed=()
-out_dir= format= jobs=$(nproc)
+out_dir= format= jobs=$(nproc) resume=0
 set -- ${options[@]+"${options[@]}"}
 while [ $# -gt 0 ]; do
   case "$1" in
     --out-dir) out_dir=$2; shift ;;
     --format) format=$2; shift ;;
     --jobs) jobs=$2; shift ;;
-    --bypass | --times) passed+=("$1") ;;
+    --resume) resume=1 ;;
+    --bypass) passed+=("$1") ;;
+    --times) ;;  # a batch's times are the batch's, not a file's
     *) passed+=("$1" "$2"); shift ;;
   esac
   shift
@@ -96,108 +101,91 @@ run wine "$fxhost" render --check ${options[@]+"${options[@]}"} >/dev/null || ex
 [ ! -e "$out_dir" ] || [ -d "$out_dir" ] || die "--out-dir $out_dir is a file, not a folder"
 mkdir -p "$out_dir" 2>/dev/null || die "cannot make the folder $out_dir"
 
+# The record of the options that decide the outputs' bytes, in DIR: the
+# options as given (a settings or preset file with its checksum, which a
+# change of its content changes) and the format, one per line.
+record="$out_dir/.render-options"
+record_lines() {
+  local k
+  [ -z "$format" ] || echo "--format $format"
+  set -- ${passed[@]+"${passed[@]}"}
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --bypass) echo "$1"; shift ;;
+      --settings | --preset) echo "$1 $2 $(cksum <"$2" | cut -d ' ' -f 1)"; shift 2 ;;
+      *) echo "$1 $2"; shift 2 ;;
+    esac
+  done | sort
+}
+# --resume goes on a render made with these options, or is refused naming
+# the first option that differs (status 2, nothing written).
+check_record() {
+  [ -f "$record" ] || die "--resume: $out_dir holds no record of a render's options; render it without --resume"
+  local now name before after
+  now=$(record_lines)
+  for name in $( (cut -d ' ' -f 1 "$record"; cut -d ' ' -f 1 <<<"$now") | grep . | sort -u); do
+    before=$(grep "^$name\( \|$\)" "$record" | cut -d ' ' -f 2- || true)
+    after=$(grep "^$name\( \|$\)" <<<"$now" | cut -d ' ' -f 2- || true)
+    [ "$before" = "$after" ] ||
+      die "--resume: $name differs from the render that made $out_dir (${before:-not given} then, ${after:-not given} now)"
+  done
+}
+if [ $resume = 1 ]; then check_record; else record_lines >"$record"; fi
+
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-count=${#files[@]} rendered=0 failed=0
-[ "$jobs" -le "$count" ] || jobs=$count
-terminal=0
-[ ! -t 1 ] || terminal=1
-counts() {  # the line of counts, redrawn in place on a terminal
-  [ $terminal = 1 ] || return 0
-  printf '\r%-60s' "rendering: $rendered done, $failed failed, $((count - rendered - failed)) left"
-}
-say() {  # a line of its own above the counts
-  [ $terminal = 0 ] || printf '\r%-60s\r' ""
-  echo "$@"
-}
-# Each job runs in a slot, 1 to `jobs`, with a Wine prefix of its own (see
-# with-wine --job); a finished job's slot goes to the next file.
-declare -A job_of slot_of
-free_slots=()
-for ((s = jobs; s >= 1; s--)); do free_slots+=("$s"); done
-running=0
-# A job is a process group of its own (setsid), so that an interrupt reaches
-# all of it: its wrapper, its render, their coders and Wine process.
-start_job() {
-  local k=$1 slot=${free_slots[-1]}
-  unset 'free_slots[-1]'
-  setsid "${dies_with_shell[@]}" "$here/scripts/with-wine" --job "$slot" "$here/scripts/render-audio.sh" \
-    ${passed[@]+"${passed[@]}"} -- "${files[$k]}" "${outputs[$k]}" >"$logs/$k.out" 2>"$logs/$k.err" </dev/null &
-  job_of[$!]=$k
-  slot_of[$!]=$slot
-  running=$((running + 1))
-}
-finish_job() {
-  local pid status=0 k
-  wait -n -p pid || status=$?
-  k=${job_of[$pid]}
-  free_slots+=("${slot_of[$pid]}")
-  unset "job_of[$pid]" "slot_of[$pid]"
-  running=$((running - 1))
-  if [ $status = 0 ]; then
-    rendered=$((rendered + 1))
-    say "wrote ${outputs[$k]}"
-    grep '^render: warning: ' "$logs/$k.err" >&2 || true
-  else
-    failed=$((failed + 1))
-    local why
-    why=$(grep -v '^$' "$logs/$k.err" | tail -n 1 | sed 's/^render: //')
-    [[ "$why" == *"${files[$k]}"* ]] || why="${files[$k]}: $why"
-    say "render: failed: $why" >&2
-  fi
-  counts
-}
-
-# An interrupt: every job's group gets SIGTERM, and each job removes its part
-# file; one still there after 1.5 s is killed with its group, and its part
-# file removed here. Then what finished and what was stopped is said, and
-# this script ends with the signal's status. Nothing of it runs after that.
-# The shell's own notices of a job it killed go nowhere.
-mkfifo "$logs/never"
-interrupted() {
-  local signal=$1 pid k killer status stopped=0
-  trap "" INT TERM HUP  # the same signal again, passed on by the layer above, changes nothing
-  exec 3>&2 2>/dev/null
-  [ $terminal = 0 ] || printf '\r%-60s\r' ""
-  for pid in "${!job_of[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-  (
-    exec 9<>"$logs/never"
-    read -r -t 1.5 -u 9 || true
-    for pid in "${!job_of[@]}"; do kill -KILL -- "-$pid" 2>/dev/null; done
-  ) &
-  killer=$!
-  for pid in "${!job_of[@]}"; do
-    k=${job_of[$pid]} status=0
-    wait "$pid" 2>/dev/null || status=$?
-    if [ $status = 0 ]; then
-      rendered=$((rendered + 1))
-      echo "wrote ${outputs[$k]}"
-    else
-      # The job's processes are gone: its part file is one whose writer no
-      # longer runs. Another render's part beside it is never matched.
-      remove_stale_parts "${outputs[$k]}"
-      stopped=$((stopped + 1))
-      echo "render: stopped: ${files[$k]}" >&3
-    fi
-  done
-  kill -KILL "$killer" 2>/dev/null || true
-  wait "$killer" 2>/dev/null || true
-  echo "render: stopped by SIG$signal: $rendered of $count files written into $out_dir, $stopped stopped," \
-    "$((count - rendered - failed - stopped)) not started" >&3
-  rm -rf "$logs"
-  trap - EXIT
-  exit $((128 + $(kill -l "$signal")))
-}
-for signal in INT TERM HUP; do trap "interrupted $signal" "$signal"; done
-
-begun=$(date +%s.%N)
-counts
+count=${#files[@]}
+# With --resume, only the outputs not yet whole: an output appears under its
+# name only once whole, so one that exists is left as it is.
+todo=()
 for ((k = 0; k < count; k++)); do
-  [ $running -lt "$jobs" ] || finish_job
-  start_job "$k"
+  [ $resume = 1 ] && [ -e "${outputs[$k]}" ] || todo+=("$k")
 done
-while [ $running -gt 0 ]; do finish_job; done
-[ $terminal = 0 ] || printf '\r%-60s\r' ""
+skipped=$((count - ${#todo[@]}))
+[ $skipped = 0 ] || echo "render: --resume: $skipped of $count files already whole in $out_dir"
+
+# The files in batches, one Wine process each: four a worker, so that the
+# workers end near together, each batch of files one after the other.
+mkdir "$logs/batches" "$logs/results"
+[ "$jobs" -le "${#todo[@]}" ] || jobs=${#todo[@]}
+batches=0
+if [ ${#todo[@]} -gt 0 ]; then
+  size=$(((${#todo[@]} + 4 * jobs - 1) / (4 * jobs)))
+  for ((b = 0; b * size < ${#todo[@]}; b++)); do
+    for k in "${todo[@]:$((b * size)):$size}"; do
+      (IFS=$'\t'; echo "${files[$k]}	${outputs[$k]}${passed[*]:+	${passed[*]}}")
+    done >"$logs/batches/$b"
+    batches=$((b + 1))
+  done
+fi
+
+# GNU parallel runs the batches, a worker per slot ({%}) with a Wine prefix
+# of its own (with-wine --job). On INT or TERM it sends its jobs the
+# --termseq: TERM, then half a second to remove their part files before KILL
+# (it waits that long, the ended jobs still unreaped: the bound of our
+# answer to a signal); a part file of a job killed is removed here. It
+# stops starting jobs on HUP but waits for the running ones, so HUP is
+# passed to it as TERM; this script still ends by HUP. The jobs write to our
+# own outputs (--ungroup): a job's lines held by parallel would be lost, and
+# its write stall, once parallel is told to stop.
+progress=()
+[ ! -t 2 ] || progress=(--bar)
+begun=$(date +%s.%N)
+trap 'on_signal TERM; signal_caught=HUP' HUP
+if [ $batches -gt 0 ]; then
+  child parallel --will-cite --quote --jobs "$jobs" --termseq TERM,500,KILL,25 --ungroup \
+    ${progress[@]+"${progress[@]}"} "$here/scripts/with-wine" --job '{%}' "$here/scripts/render-batch.sh" '{}' \
+    "$logs/results/{#}" ::: $(seq -f "$logs/batches/%g" 0 $((batches - 1))) </dev/null
+  await "$child_pid"
+fi
+said() { cat "$logs/results/"* 2>/dev/null | grep -cx "$1" || true; }
+rendered=$(said written) failed=$(said failed) stopped=$(said stopped)
+if [ -n "$signal_caught" ]; then
+  for k in "${todo[@]}"; do remove_stale_parts "${outputs[$k]}"; done
+  echo "render: stopped by SIG$signal_caught: $((skipped + rendered)) of $count files written into $out_dir," \
+    "$stopped stopped, $((count - skipped - rendered - failed - stopped)) not started" >&2
+  end_if_signalled
+fi
 seconds=$(awk -v a="$begun" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
-echo "rendered $rendered of $count files into $out_dir in $seconds s, $jobs at a time"
-[ $failed = 0 ]
+echo "rendered $rendered of ${#todo[@]} files into $out_dir in $seconds s, $jobs at a time"
+[ $failed = 0 ] && [ "$rendered" = ${#todo[@]} ]

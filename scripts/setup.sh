@@ -22,6 +22,7 @@ packages=(
   mingw-w64-common gcc-mingw-w64-base unzip  # the notices' copyright files; the source zip's test
   cmake make ninja-build googletest dpkg-dev
   sox libsox-fmt-all alsa-utils soundstretch
+  parallel  # the folder render's job engine
   python3-pil fonts-dejavu-core python3-soundfile  # libsndfile, a second reader of the WAVs written
   nsis
   clang libclang-rt-14-dev

@@ -84,7 +84,7 @@ cp "$work/long.wav" "$work/songs/a.wav"
 "$render" "$work/long.wav" "$work/both/a.b.wav" --tempo 80 --block 256 >"$work/single.out" 2>&1 &
 single=$!
 until [ -n "$(find "$work/both" -name '.a.b.*.part.wav' -size +1M)" ] || ! kill -0 $single 2>/dev/null; do sleep 0.05; done
-interrupt INT '[ -n "$(find "$work/both" -name ".a.[0-9]*.part.wav" -size +1M)" ]' \
+interrupt INT '[ -n "$(find "$work/both" -name ".a.wav.[0-9]*.part" -size +1M)" ]' \
   "$render" "$work/songs" --out-dir "$work/both" --tempo 80 --block 256
 check "a folder render stopped beside another render: status 130" test "$status" = 130
 wait $single

@@ -25,8 +25,8 @@ check "  and keeps its channels and depth" test "$(soxi -c "$work/out/two.flac")
 check "three.aiff lasts 2.5 s" near "$(soxi -D "$work/out/three.aiff" 2>/dev/null)" 2.5 0.001
 check "the file that is not audio is named with the reason" \
   grep -q "failed: .*broken.wav is not an audio file sox can read" "$work/errors"
-check "nothing else in the folder, half-written or not" \
-  test "$(ls -A "$work/out" | sort | tr '\n' ' ')" = "one.wav three.aiff two.flac "
+check "nothing else in the folder, half-written or not, but the record of the options" \
+  test "$(ls -A "$work/out" | sort | tr '\n' ' ')" = ".render-options one.wav three.aiff two.flac "
 "$render" "$songs/two.flac" "$work/single.flac" --tempo 80 >/dev/null
 check "each output holds what a single render writes" cmp -s "$work/single.flac" "$work/out/two.flac"
 
@@ -55,7 +55,7 @@ check "an option out of range, before any job" refused "from 50 to 200" "$songs"
 head -c 30000 "$songs/one.wav" >"$work/cut.wav"
 "$render" "$work/cut.wav" --out-dir "$work/cut-out" >/dev/null 2>"$work/cut.err"
 check "a truncated input: rendered" test $? = 0
-check "  with a warning naming it" grep -q "^render: warning: .*cut.wav: Premature EOF" "$work/cut.err"
+check "  with a warning naming it" grep -q "^render: warning: .*cut.wav: the data chunk claims" "$work/cut.err"
 # An output that is an input by a link, not by its name: refused before anything runs.
 mkdir -p "$work/linked"
 ln "$songs/one.wav" "$work/linked/one.wav"
@@ -71,10 +71,10 @@ sox -n -r 44100 -c 2 -b 16 "$work/pair/b-long.wav" synth 240 sine 440 gain -6
 cp "$here/build/win32/clwm/Practice at 75 percent tempo.clw" "$work/slow.clw"  # names the scratch folder in every job
 folder=("$here/scripts/with-wine" --headless "$render" "$work/pair" --out-dir "$work/pair-out" --jobs 2
   --preset "$work/slow.clw" --block 64)
-parts() { find "$work/pair-out" -name '.*.part.*' 2>/dev/null | wc -l; }
+parts() { find "$work/pair-out" -name '.*.part*' 2>/dev/null | wc -l; }
 startup='starting_up $group'
-first_buffer='[ -n "$(find "$work/pair-out" -name ".b-long*.part.*" 2>/dev/null)" ]'
-midway='[ -e "$work/pair-out/a-short.wav" ] && [ -n "$(find "$work/pair-out" -name ".b-long*.part.*" -size +2M)" ]'
+first_buffer='[ -n "$(find "$work/pair-out" -name ".b-long*.part*" 2>/dev/null)" ]'
+midway='[ -e "$work/pair-out/a-short.wav" ] && [ -n "$(find "$work/pair-out" -name ".b-long*.part*" -size +2M)" ]'
 for row in "INT startup" "TERM startup" "INT first_buffer" "TERM first_buffer" "INT midway" "TERM midway" \
   "HUP midway"; do
   set -- $row
