@@ -2,7 +2,7 @@
 # ./run render against the command-line pair, sox decoding to a WAV file and
 # soundstretch (Debian's SoundTouch command line, natively) stretching it, at
 # tempo 150, and where the time of ./run render goes:
-#   scripts/bench-render.sh [--reps N]
+#   scripts/bench-render.sh [--reps N] [--batch | --folder]
 # Two inputs: a piece of real music from Debian's wesnoth-1.16-music (Ogg
 # Vorbis, 6:50; a 153 MB package that only this benchmark installs) and a
 # 7-minute synthetic MP3 made by sox. The two commands run in turn, N times
@@ -10,11 +10,12 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 die() { echo "bench-render: $*" >&2; exit 2; }
-reps=5 only_batch=0
+reps=5 only_batch=0 only_folder=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --reps) reps=$2; shift ;;
     --batch) only_batch=1 ;;
+    --folder) only_folder=1 ;;
     *) die "no such option: $1" ;;
   esac
   shift
@@ -64,6 +65,75 @@ batch_rows() {
   }'
   rm -rf "$work/clips" "$clip" "$list" "$work/clip-out.wav"
 }
+# ./run render beside the native pair, side by side in one run, as a table:
+# 1000 clips of 5 s through the folder render on every core against
+# `parallel soundstretch` on as many; one 7:20 WAV and one 7:20 MP3; a
+# 1-second render. Medians of N (the clips' rows: of fewer, they are long).
+folder_rows() {
+  local cores n=1000 k shape rate channels name dir ratio_rows=() a b
+  cores=$(nproc)
+  wine_headless wine "$fxhost" render --check >/dev/null 2>&1
+  printf '\n%-58s %10s %10s %7s\n' "tempo 150, $cores cores, medians of $reps" "./run" "native" "ratio"
+  row() { printf '%-58s %9.3fs %9.3fs %7.2f\n' "$1" "$2" "$3" "$(awk -v a="$2" -v b="$3" 'BEGIN { print a / b }')"; }
+  for shape in "16000 1 16 kHz mono" "44100 2 44.1 kHz stereo"; do
+    set -- $shape
+    rate=$1 channels=$2 name="${*:3}" dir="$work/folder-$rate"
+    rm -rf "$dir" && mkdir -p "$dir/in"
+    sox -n -r "$rate" -c "$channels" -b 16 "$dir/clip.wav" synth 5 sine 300 pinknoise mix gain -8
+    for ((k = 1; k <= n; k++)); do ln "$dir/clip.wav" "$dir/in/$k.wav"; done
+    rm "$dir/clip.wav"
+    a=() b=()
+    for ((k = 1; k <= (reps + 1) / 2; k++)); do
+      rm -rf "$dir/ours" "$dir/theirs" && mkdir -p "$dir/theirs"
+      a+=("$(seconds "$here/run" render "$dir/in" --out-dir "$dir/ours" --tempo 150)")
+      b+=("$(seconds parallel --will-cite --jobs "$cores" soundstretch {} "$dir/theirs/{/}" -tempo=50 ::: "$dir/in"/*.wav)")
+    done
+    row "$n clips of 5 s, $name WAV, --out-dir, all cores" "$(medianOf "${a[@]}")" "$(medianOf "${b[@]}")"
+    rm -rf "$dir"
+  done
+  # A file's cost inside a batch: 200 clips in one fxhost render-batch, less a Wine start.
+  local clip="$work/clip.wav" list="$work/clips.list" c=() d=() e=()
+  sox -n -r 16000 -c 1 -b 16 "$clip" synth 5 sine 300 pinknoise mix gain -8
+  mkdir -p "$work/clips"
+  for ((k = 1; k <= 200; k++)); do printf '%s\t%s\t--tempo\t150\n' "$(winpath "$clip")" "$(winpath "$work/clips/$k.wav")"; done >"$list"
+  for ((k = 1; k <= reps; k++)); do
+    c+=("$(seconds wine_headless wine "$fxhost" render-batch "$(winpath "$list")")")
+    d+=("$(seconds wine_headless wine "$fxhost" render --check)")
+    e+=("$(seconds soundstretch "$clip" "$work/clip-out.wav" -tempo=50)")
+  done
+  row "a 5-s clip inside a batch ((200 - a Wine start) / 200)" \
+    "$(awk -v w="$(medianOf "${c[@]}")" -v t="$(medianOf "${d[@]}")" 'BEGIN { print (w - t) / 200 }')" "$(medianOf "${e[@]}")"
+  rm -rf "$work/clips" "$list" "$work/clip-out.wav"
+  # One 7:20 song, as WAV and as MP3.
+  local song="$work/song.wav"
+  sox -n -r 44100 -c 2 -b 16 "$song" synth 440 sine 220 sine 331 pinknoise mix gain -8
+  sox "$song" -C 192 "$work/song.mp3"
+  "$here/run" render "$song" "$work/song-out.wav" --tempo 150 >/dev/null 2>&1
+  a=() b=() c=() d=()
+  for ((k = 1; k <= reps; k++)); do
+    a+=("$(seconds "$here/run" render "$song" "$work/song-out.wav" --tempo 150)")
+    b+=("$(seconds soundstretch "$song" "$work/song-ref.wav" -tempo=50)")
+    c+=("$(seconds "$here/run" render "$work/song.mp3" "$work/song-out.mp3" --tempo 150)")
+    d+=("$(seconds bash -c "sox '$work/song.mp3' '$work/song-dec.wav' && soundstretch '$work/song-dec.wav' '$work/song-ref.wav' -tempo=50")")
+  done
+  row "one 7:20 WAV (44.1 kHz stereo) against soundstretch" "$(medianOf "${a[@]}")" "$(medianOf "${b[@]}")"
+  row "one 7:20 MP3 against sox then soundstretch" "$(medianOf "${c[@]}")" "$(medianOf "${d[@]}")"
+  # A single 1-second render, warm.
+  sox -n -r 44100 -c 2 -b 16 "$clip" synth 1 sine 220 gain -8
+  a=() b=()
+  for ((k = 1; k <= reps; k++)); do
+    a+=("$(seconds "$here/run" render "$clip" "$work/clip-out.wav" --tempo 150)")
+    b+=("$(seconds soundstretch "$clip" "$work/clip-ref.wav" -tempo=50)")
+  done
+  row "a single 1-s render, warm" "$(medianOf "${a[@]}")" "$(medianOf "${b[@]}")"
+  rm -f "$song" "$work"/song* "$clip" "$work/clip-out.wav" "$work/clip-ref.wav"
+}
+if [ $only_folder = 1 ]; then
+  cmake --build "$here/build/win32" --target clwm fxhost >/dev/null
+  echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  folder_rows
+  exit 0
+fi
 if [ $only_batch = 1 ]; then
   cmake --build "$here/build/win32" --target clwm fxhost >/dev/null
   echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -205,3 +275,4 @@ line "the pair: soundstretch" "$(m pair_stretch)"
 line "the pair, whole (from the runs above)" "$music_theirs"
 rm -f "$raw_piece" "$work/tmp.wav" "$work/out.raw" "$work/encoded.wav" "$work/piped.wav" "$second" "$work/second-out.wav" "$work/in.fifo" "$work/out.fifo" "$work/piped.times"
 batch_rows
+folder_rows
