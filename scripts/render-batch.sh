@@ -124,7 +124,8 @@ plan_file() {  # plan_file K
     encodings[$k]="${encoding[*]}"
   fi
   rendered_as[$k]="$source	$target"
-  list+=("$(IFS=$'\t'; echo "$source	$target	${options[*]}")")
+  printf -v line '%s\t' "$source" "$target" "${options[@]}"
+  list+=("${line%$'\t'}")
 }
 declare -A encodings
 
@@ -150,10 +151,12 @@ printf '%s\n' "${list[@]}" >"$work/list"
 status=0
 run wine "$fxhost" render-batch "$work/list" >"$work/batch.out" 2>"$work/batch.err" || status=$?
 [ "$status" -le 2 ] || exit "$status"
+declare -A wrote
+while IFS= read -r line; do wrote[${line#wrote }]=1; done <"$work/batch.out"
 for ((k = 0; k < count; k++)); do
   [ -z "${state[$k]:-}" ] || continue
   source=${rendered_as[$k]%%	*} target=${rendered_as[$k]#*	}
-  if ! grep -qxF "wrote $target" "$work/batch.out"; then
+  if [ -z "${wrote[$target]:-}" ]; then
     why=$(grep -F "$source: " "$work/batch.err" | tail -n 1)
     failed "$k" "${ins[$k]}: ${why#"$source: "}"
     continue
@@ -180,6 +183,7 @@ for ((k = 0; k < count; k++)); do
   echo "wrote ${outs[$k]}"
 done
 # fxhost's warnings ("IN: warning: ..."), as render's, naming the file as the user did.
+[ -s "$work/batch.err" ] || exit 0
 for ((k = 0; k < count; k++)); do
   source=${rendered_as[$k]%%	*}
   [ -n "$source" ] || continue

@@ -54,7 +54,8 @@ for in in "${inputs[@]}"; do
   if [ -d "$in" ]; then
     found=0
     for f in "$in"/*; do
-      [ -f "$f" ] && [[ "$f" == *.* ]] && [[ "$sox_formats" == *" $(tr A-Z a-z <<<"${f##*.}") "* ]] || continue
+      ext=${f##*.}
+      [ -f "$f" ] && [[ "$f" == *.* ]] && [[ "$sox_formats" == *" ${ext,,} "* ]] || continue
       files+=("$f")
       found=1
     done
@@ -67,26 +68,36 @@ done
 
 # Where each goes; refused, naming both, when it would replace an input (by
 # its name, or as a link to it: the same device and inode) or another input
-# goes there too.
+# goes there too. The full names and identities come from one realpath and
+# one stat for all the files: a process per file would cost seconds at a
+# thousand.
+ids_of() { [ $# = 0 ] || stat -L --printf '%d:%i\0' -- "$@"; }
 declare -A input_of output_of input_at
-for f in "${files[@]}"; do
-  input_of[$(realpath -m "$f")]=$f
-  [ ! -f "$f" ] || input_at[$(file_id "$f")]=$f
-done
+mapfile -d '' -t keys < <(realpath -z -m -- "${files[@]}")
+for ((k = 0; k < ${#files[@]}; k++)); do input_of[${keys[$k]}]=${files[$k]}; done
+regular=()
+for f in "${files[@]}"; do [ ! -f "$f" ] || regular+=("$f"); done
+mapfile -d '' -t ids < <(ids_of ${regular[@]+"${regular[@]}"})
+for ((k = 0; k < ${#regular[@]}; k++)); do input_at[${ids[$k]}]=${regular[$k]}; done
 outputs=()
 for f in "${files[@]}"; do
-  name=$(basename "$f")
+  name=${f##*/}
   [[ "$name" == *.* ]] || die "$f has no extension to name its format; give --format"
-  o="$out_dir/${name%.*}.${format:-${name##*.}}"
-  key=$(realpath -m "$o")
+  outputs+=("$out_dir/${name%.*}.${format:-${name##*.}}")
+done
+mapfile -d '' -t keys < <(realpath -z -m -- "${outputs[@]}")
+existing=()
+for ((k = 0; k < ${#files[@]}; k++)); do
+  o=${outputs[$k]} key=${keys[$k]} f=${files[$k]}
   [ -z "${input_of[$key]:-}" ] || die "$o would replace the input ${input_of[$key]}"
-  if [ -f "$o" ]; then
-    linked=${input_at[$(file_id "$o")]:-}
-    [ -z "$linked" ] || die "$o would replace the input $linked"
-  fi
   [ -z "${output_of[$key]:-}" ] || die "${output_of[$key]} and $f would both be written to $o"
   output_of[$key]=$f
-  outputs+=("$o")
+  [ ! -f "$o" ] || existing+=("$o")
+done
+mapfile -d '' -t ids < <(ids_of ${existing[@]+"${existing[@]}"})
+for ((k = 0; k < ${#existing[@]}; k++)); do
+  linked=${input_at[${ids[$k]}]:-}
+  [ -z "$linked" ] || die "${existing[$k]} would replace the input $linked"
 done
 
 # The options are checked once, before any job starts, as each job would,
@@ -153,7 +164,9 @@ if [ ${#todo[@]} -gt 0 ]; then
   size=$(((${#todo[@]} + 4 * jobs - 1) / (4 * jobs)))
   for ((b = 0; b * size < ${#todo[@]}; b++)); do
     for k in "${todo[@]:$((b * size)):$size}"; do
-      (IFS=$'\t'; echo "${files[$k]}	${outputs[$k]}${passed[*]:+	${passed[*]}}")
+      printf '%s\t%s' "${files[$k]}" "${outputs[$k]}"
+      [ ${#passed[@]} = 0 ] || printf '\t%s' "${passed[@]}"
+      printf '\n'
     done >"$logs/batches/$b"
     batches=$((b + 1))
   done
