@@ -113,11 +113,11 @@ folder_rows() {
   for ((k = 1; k <= reps; k++)); do
     a+=("$(seconds "$here/run" render "$song" "$work/song-out.wav" --tempo 150)")
     b+=("$(seconds soundstretch "$song" "$work/song-ref.wav" -tempo=50)")
-    c+=("$(seconds "$here/run" render "$work/song.mp3" "$work/song-out.mp3" --tempo 150)")
+    c+=("$(seconds "$here/run" render "$work/song.mp3" "$work/song-out.wav" --tempo 150)")
     d+=("$(seconds bash -c "sox '$work/song.mp3' '$work/song-dec.wav' && soundstretch '$work/song-dec.wav' '$work/song-ref.wav' -tempo=50")")
   done
   row "one 7:20 WAV (44.1 kHz stereo) against soundstretch" "$(medianOf "${a[@]}")" "$(medianOf "${b[@]}")"
-  row "one 7:20 MP3 against sox then soundstretch" "$(medianOf "${c[@]}")" "$(medianOf "${d[@]}")"
+  row "one 7:20 MP3 to WAV against sox then soundstretch" "$(medianOf "${c[@]}")" "$(medianOf "${d[@]}")"
   # A single 1-second render, warm.
   sox -n -r 44100 -c 2 -b 16 "$clip" synth 1 sine 220 gain -8
   a=() b=()
