@@ -9,10 +9,10 @@
 # is encoded by sox from the raw frames, with render-audio.sh's options.
 # Every file goes to one `fxhost render-batch`, so that a file costs no Wine
 # start. "wrote OUT" on standard output for each file written,
-# "render: failed: IN: reason" on standard error for each that failed, and a
-# word per file (written, failed, stopped) appended to RESULTS. An interrupt
-# stops the batch (scripts/signals.sh): what was not written is said to be
-# stopped, and no part file stays. Runs under scripts/with-wine.
+# "render: failed: IN: reason" on standard error for each that failed, and
+# "written IN" or "failed IN" appended to RESULTS, made as the batch begins. An interrupt
+# stops the batch (scripts/signals.sh), and no part file stays; the folder
+# render says which files were stopped. Runs under scripts/with-wine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 fxhost="$here/build/win32/fxhost.exe"
@@ -24,6 +24,7 @@ source "$here/scripts/audio-files.sh"
 source "$here/scripts/signals.sh"
 
 plan=$1 results=$2
+: >>"$results"  # begun: what it does not name written or failed was stopped
 ins=() outs=() lines=()
 while IFS= read -r line; do
   IFS=$'\t' read -r -a fields <<<"$line"
@@ -32,17 +33,10 @@ done <"$plan"
 count=${#ins[@]}
 declare -A state  # per file: written or failed; a file without one was stopped
 
-# The script's standard error kept as fd 4: an interrupt ends it inside the
-# batch's run, whose redirections then still hold.
-exec 4>&2
 work=$(mktemp -d)
 finish() {
   local k
   for ((k = 0; k < count; k++)); do
-    [ -n "${state[$k]:-}" ] || {
-      echo stopped >>"$results"
-      echo "render: stopped: ${ins[$k]}" >&4
-    }
     [ -z "${encoded[$k]:-}" ] || rm -f "${encoded[$k]}"
   done
   rm -rf "$work"
@@ -53,7 +47,7 @@ declare -A encoded  # the part files of sox's outputs
 
 failed() {  # failed K REASON
   state[$1]=failed
-  echo failed >>"$results"
+  echo "failed	${ins[$1]}" >>"$results"
   echo "render: failed: $2" >&2
 }
 
@@ -179,7 +173,7 @@ for ((k = 0; k < count; k++)); do
     rm -f "$target"
   fi
   state[$k]=written
-  echo written >>"$results"
+  echo "written	${ins[$k]}" >>"$results"
   echo "wrote ${outs[$k]}"
 done
 # fxhost's warnings ("IN: warning: ..."), as render's, naming the file as the user did.

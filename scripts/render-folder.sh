@@ -191,9 +191,19 @@ if [ $batches -gt 0 ]; then
     "$logs/results/{#}" ::: $(seq -f "$logs/batches/%g" 0 $((batches - 1))) </dev/null
   await "$child_pid"
 fi
-said() { cat "$logs/results/"* 2>/dev/null | grep -cx "$1" || true; }
-rendered=$(said written) failed=$(said failed) stopped=$(said stopped)
+said() { cat "$logs/results/"* 2>/dev/null | grep -c "^$1	" || true; }
+rendered=$(said written) failed=$(said failed) stopped=0
 if [ -n "$signal_caught" ]; then
+  # A batch begun (its results made) stopped every file it names neither
+  # written nor failed: said here, since a worker killed says nothing.
+  for ((b = 0; b < batches; b++)); do
+    [ -f "$logs/results/$((b + 1))" ] || continue
+    while IFS=$'\t' read -r in _; do
+      grep -qxF -e "written	$in" -e "failed	$in" "$logs/results/$((b + 1))" && continue
+      echo "render: stopped: $in" >&2
+      stopped=$((stopped + 1))
+    done <"$logs/batches/$b"
+  done
   for k in "${todo[@]}"; do remove_stale_parts "${outputs[$k]}"; done
   echo "render: stopped by SIG$signal_caught: $((skipped + rendered)) of $count files written into $out_dir," \
     "$stopped stopped, $((count - skipped - rendered - failed - stopped)) not started" >&2

@@ -76,7 +76,7 @@ ended() {  # the row's end: within 2 s, non-zero, nothing left
 }
 parts() { find "$work" -name '.*.part*' | wc -l; }
 kept() { cmp -s "$1" "$work/tone.wav" && [ "$(parts)" = 0 ]; }
-part_over() { [ -n "$(find "$work" -name ".$1*.part.*" -size +"$2")" ]; }
+part_over() { [ -n "$(find "$work" -name ".$1*.part*" -size +"$2")" ]; }
 midway='part_over old 2M'
 startup='starting_up $group'
 
