@@ -218,7 +218,9 @@ sox -n -r 44100 -c 2 -b 16 "$work/song.wav" synth 240 sine 440 gain -6
 cp "$factory" "$work/slow.clw"  # names the scratch folder in every process's command line
 single=("$here/scripts/with-wine" --headless "$render" "$work/song.wav" "$work/old.wav" --preset "$work/slow.clw" --block 64)
 startup='starting_up $group'
-first_buffer='[ "$(parts)" != 0 ]'
+# fxhost writes a WAV OUT itself, into a part file that the shell opens at
+# the start: the first buffer is there once the file holds more than a header.
+first_buffer='[ -n "$(find "$work" -maxdepth 1 -name ".*.part.*" -size +1k)" ]'
 midway='[ -n "$(find "$work" -maxdepth 1 -name ".*.part.*" -size +2M)" ]'
 for row in "INT startup" "TERM startup" "HUP startup" "INT first_buffer" "TERM first_buffer" "INT midway" \
   "TERM midway" "HUP midway"; do
