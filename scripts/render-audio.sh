@@ -22,6 +22,7 @@ warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
 source "$here/scripts/options.sh"
 source "$here/scripts/signals.sh"
+source "$here/scripts/beat-rate.sh"
 
 parse_options render "$@"
 for option in ${options[@]+"${options[@]}"}; do
@@ -47,6 +48,9 @@ else
   out=$(plain_name "$out") named=$out
 fi
 check_input "$in"
+# --bpm and --length become the --tempo they ask for, or the render is refused here.
+target_tempo "$in" "$@"
+set -- ${options[@]+"${options[@]}"}
 encoded=
 if [ "$out" != - ]; then
   [ -d "$(dirname "$(realpath -m "$out")")" ] || die "no folder for $out"
