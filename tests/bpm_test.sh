@@ -144,4 +144,14 @@ check "  --bpm with --speed refused before any job" \
   test "$? $message" = "2 render: --bpm and --speed cannot go together: --bpm sets the tempo itself"
 check "  and no folder made" test ! -e "$work/none"
 
+# The usages say the detector's limit and the way out.
+help=$("$here/run" bpm --help)
+check "./run bpm --help: its usage, the limit and FROM:TO" \
+  bash -c "grep -q '^usage: ./run bpm FILE' <<<\"\$1\" && grep -q 'half or double' <<<\"\$1\" && grep -q FROM:TO <<<\"\$1\"" _ "$help"
+help=$("$here/run" render --help)
+check "./run render --help: --bpm, --length and the limit" \
+  bash -c "grep -q -- '--bpm FROM:TO' <<<\"\$1\" && grep -q -- '--length D' <<<\"\$1\" && grep -q 'half or double' <<<\"\$1\"" _ "$help"
+help=$(wine "$here/build/win32/fxhost.exe" bpm --help | tr -d '\r')
+check "fxhost bpm --help: its usage alone" test "$(grep -c '^usage: fxhost bpm IN' <<<"$help") $(grep -c usage: <<<"$help")" = "1 1"
+
 finish_checks
