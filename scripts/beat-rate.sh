@@ -17,28 +17,33 @@ no_beat="no beat found between $lowest_beat_rate and $highest_beat_rate BPM"
 # bpm; `beat_rate` the rate it printed. False when sox stopped reading FILE,
 # `beat_error` naming it with sox's reason.
 detect_beat_rate() {  # detect_beat_rate FILE
-  local dir status line rate channels
+  local dir status decoded line rate channels watchdog decoder
   rate=$(soxi -r "$1" 2>/dev/null) channels=$(soxi -c "$1" 2>/dev/null)
   dir=$(mktemp -d)
   remove_if_killed "$dir"
+  watchdog=${watchdogs[-1]}
   mkfifo "$dir/samples"
   "${killed_with_shell[@]}" sox "$1" -t raw -e floating-point -b 32 -L - >"$dir/samples" 2>"$dir/decode.log" &
-  adopt $!
-  local decoder=$!
+  decoder=$!
+  adopt "$decoder"
   status=0
   run wine "$here/build/win32/fxhost.exe" bpm - --rate "$rate" --channels "$channels" \
     <"$dir/samples" >"$dir/rate" || status=$?
   await "$decoder"
   end_if_signalled
-  if [ "$child_status" != 0 ]; then
-    line=$(sed -n 's/^sox FAIL [a-z]*: //p' "$dir/decode.log" | head -n 1)
-    rm -rf "$dir"
-    beat_error="$1: ${line:-sox stopped reading it (status $child_status)}"
-    return 1
-  fi
-  [ "$status" -le 1 ] || { rm -rf "$dir"; exit "$status"; }
+  decoded=$child_status
+  line=$(sed -n 's/^sox FAIL [a-z]*: //p' "$dir/decode.log" | head -n 1)
   beat_rate=$(tr -d '\r' <"$dir/rate" | sed -n 's/^-: \([0-9.]*\) BPM$/\1/p')
   rm -rf "$dir"
+  # Its folder's watchdog (the last started) ends with it: none left per file read.
+  kill -USR1 "$watchdog" 2>/dev/null || true
+  wait "$watchdog" 2>/dev/null || true
+  unset 'watchdogs[-1]'
+  if [ "$decoded" != 0 ]; then
+    beat_error="$1: ${line:-sox stopped reading it (status $decoded)}"
+    return 1
+  fi
+  [ "$status" -le 1 ] || exit "$status"
 }
 
 positive() { [[ "$1" =~ ^([0-9]+(\.[0-9]*)?|\.[0-9]+)$ ]] && awk -v x="$1" 'BEGIN { exit !(x > 0) }'; }
