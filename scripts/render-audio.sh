@@ -22,6 +22,7 @@ warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
 source "$here/scripts/options.sh"
 source "$here/scripts/signals.sh"
+source "$here/scripts/beat-rate.sh"
 
 parse_options render "$@"
 for option in ${options[@]+"${options[@]}"}; do
@@ -31,7 +32,8 @@ no_names_past 2
 [ ${#operands[@]} = 2 ] || die "usage: ./run render IN OUT [options] [--block N] [--bits N]
        ./run render IN - --format EXT [options]   (OUT on standard output)
        ./run render IN... --out-dir DIR [--format EXT] [--jobs N] [options]
-options: [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw]"
+options: [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw]
+         [--bpm TARGET | --bpm FROM:TO | --length DURATION]"
 in=$(plain_name "${operands[0]}") out=${operands[1]}
 bits= format=
 own_options="--bits --format"  # the output's depth and format, which sox gives it here
@@ -47,6 +49,9 @@ else
   out=$(plain_name "$out") named=$out
 fi
 check_input "$in"
+# --bpm and --length become the --tempo they ask for, or the render is refused here.
+target_tempo "$in" "$@"
+set -- ${options[@]+"${options[@]}"}
 encoded=
 if [ "$out" != - ]; then
   check_output "$out"

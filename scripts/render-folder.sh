@@ -19,6 +19,7 @@ die() { echo "render: $*" >&2; exit 2; }
 warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
 source "$here/scripts/signals.sh"
+source "$here/scripts/beat-rate.sh"
 
 usage="usage: ./run render IN... --out-dir DIR [--format wav|flac|ogg|mp3...] [--jobs N] [render options]"
 source "$here/scripts/options.sh"
@@ -92,6 +93,8 @@ plugin_options ${passed[@]+"${passed[@]}"}
 if [ -n "$bits" ]; then
   for o in "${outputs[@]}"; do (encoding=() && set_output_bits "$o" "$bits") || exit 2; done
 fi
+# --bpm and --length are checked here; each job turns them into its own file's tempo.
+check_target_options ${options[@]+"${options[@]}"}
 run wine "$fxhost" render --check ${options[@]+"${options[@]}"} >/dev/null || exit 2
 [ ! -e "$out_dir" ] || [ -d "$out_dir" ] || die "--out-dir $out_dir is a file, not a folder"
 mkdir -p "$out_dir" 2>/dev/null || die "cannot make the folder $out_dir"
@@ -137,7 +140,7 @@ finish_job() {
   if [ $status = 0 ]; then
     rendered=$((rendered + 1))
     say "wrote ${outputs[$k]}"
-    grep '^render: warning: ' "$logs/$k.err" >&2 || true
+    grep -e '^render: warning: ' -e ': tempo [0-9.]* %' "$logs/$k.err" >&2 || true
   else
     failed=$((failed + 1))
     local why
