@@ -85,7 +85,7 @@ progress=()
 # Meanwhile the shell's own notices of a coder ended by a signal ("Killed")
 # go to a file nobody reads; fxhost writes to standard error, kept as fd 3.
 # A coder dies at once with this script, SIGKILL included.
-coder() { adopt "$1"; coders+=("$1"); }
+coder() { adopt_killed_at_once "$1"; coders+=("$1"); }
 mkfifo "$work/in.raw"
 exec 3>&2 2>"$work/shell.log"
 "${killed_with_shell[@]}" sox "$in" "${raw[@]}" - >"$work/in.raw" 2>"$work/decode.log" &
