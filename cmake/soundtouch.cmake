@@ -16,6 +16,7 @@ endif()
 set(_st "${SOUNDTOUCH_SOURCE_DIR}/source/SoundTouch")
 add_library(soundtouch STATIC
   ${_st}/AAFilter.cpp
+  ${_st}/BPMDetect.cpp
   ${_st}/cpu_detect_x86.cpp
   ${_st}/FIFOSampleBuffer.cpp
   ${_st}/FIRFilter.cpp

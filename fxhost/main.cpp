@@ -11,6 +11,7 @@
 #include "fxhost/batch.h"
 #include "fxhost/fxhost.h"
 #include "fxhost/bench.h"
+#include "fxhost/bpm.h"
 #include "fxhost/measure.h"
 #include "fxhost/panelhost.h"
 #include "fxhost/player.h"
@@ -76,6 +77,12 @@ const CommandUsage kUsages[] = {
      "                                                      plug-in against raw SoundTouch on IN's raw\n"
      "                                                      frames\n",
      false, false},
+    {"bpm",
+     "fxhost bpm IN --rate HZ --channels N                 the beat rate of raw little-endian 32-bit float\n"
+     "                                                      samples, N interleaved (- for standard input),\n"
+     "                                                      by SoundTouch's detector: \"IN: 123.4 BPM\", or\n"
+     "                                                      no beat found between 45 and 190 BPM (status 1)\n",
+     false, false},
     {"panel",
      "fxhost panel [--assignment N] [options] [--screenshot FILE.png] [--save-settings FILE]\n"
      "             [--plugin DLL]                           opens the panel as a host does and runs until\n"
@@ -117,7 +124,7 @@ void printUsage(FILE* to, const CommandUsage& usage) {
 
 // The whole usage, for no command or one it does not know.
 int usage() {
-    fprintf(stderr, "usage: fxhost validate | render | render-batch | measure | bench | panel | play ... (fxhost COMMAND --help)\n");
+    fprintf(stderr, "usage: fxhost validate | render | render-batch | measure | bench | bpm | panel | play ... (fxhost COMMAND --help)\n");
     for (const CommandUsage& usage : kUsages) printUsageLines(stderr, usage.text, "       ");
     fprintf(stderr, "options:\n%splay's own:\n%s", kRenderOptionsHelp, kPlayerOptionsHelp);
     return 2;
@@ -419,6 +426,7 @@ int runCommand(int argc, char** argv) {
     if (command == "render-batch") return renderBatchCommand(argc, argv);
     if (command == "measure") return measure(argc, argv);
     if (command == "bench") return bench(argc, argv);
+    if (command == "bpm") return bpmCommand(argc, argv);
     if (command == "panel") return panel(argc, argv);
     if (command == "play") return play(argc, argv);
     return usage();

@@ -82,6 +82,23 @@ output_encoding() {  # output_encoding IN OUT [CHANNELS BITS KIND]
   ! is_wav "$2" || [[ "$kind" != *"Floating Point"* ]] || encoding+=(-e floating-point)
 }
 
+# sox's lines in LOG, each naming FILE, the name the user gave (never PART,
+# the part file sox wrote): warnings as warnings, a failure as the render's
+# reason, a full disk said plainly.
+relay() {  # relay LOG FILE [PART]
+  local line
+  while IFS= read -r line; do
+    [ -z "${3:-}" ] || line=${line//"$3"/$2}
+    case "$line" in
+      *"can't encode to"*) ;;  # said before the render
+      "sox WARN "*) warn "$2: ${line#sox WARN *: }" ;;
+      "sox FAIL "*"No space left on device"*) echo "render: $2: no space left on device" >&2 ;;
+      "sox FAIL "*) echo "render: $2: ${line#sox FAIL *: }" >&2 ;;
+      *) echo "$line" >&2 ;;
+    esac
+  done <"$1"
+}
+
 # Whether a sox coder failed: sox may end with status 0 after a failure it
 # reports (a full disk), so a coder has failed when its messages say so too.
 coder_failed() { [ "$1" != 0 ] || grep -q "^sox FAIL" "$2"; }  # coder_failed STATUS LOG

@@ -22,6 +22,7 @@ warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
 source "$here/scripts/options.sh"
 source "$here/scripts/signals.sh"
+source "$here/scripts/beat-rate.sh"
 
 parse_options render "$@"
 for option in ${options[@]+"${options[@]}"}; do
@@ -31,7 +32,8 @@ no_names_past 2
 [ ${#operands[@]} = 2 ] || die "usage: ./run render IN OUT [options] [--block N] [--bits N]
        ./run render IN - --format EXT [options]   (OUT on standard output)
        ./run render IN... --out-dir DIR [--format EXT] [--jobs N] [options]
-options: [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw]"
+options: [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw]
+         [--bpm TARGET | --bpm FROM:TO | --length DURATION]"
 in=$(plain_name "${operands[0]}") out=${operands[1]}
 bits= format=
 own_options="--bits --format"  # the output's depth and format, which sox gives it here
@@ -47,6 +49,9 @@ else
   out=$(plain_name "$out") named=$out
 fi
 check_input "$in"
+# --bpm and --length become the --tempo they ask for, or the render is refused here.
+target_tempo "$in" "$@"
+set -- ${options[@]+"${options[@]}"}
 encoded=
 if [ "$out" != - ]; then
   check_output "$out"
@@ -80,7 +85,7 @@ progress=()
 # Meanwhile the shell's own notices of a coder ended by a signal ("Killed")
 # go to a file nobody reads; fxhost writes to standard error, kept as fd 3.
 # A coder dies at once with this script, SIGKILL included.
-coder() { adopt "$1"; coders+=("$1"); }
+coder() { adopt_killed_at_once "$1"; coders+=("$1"); }
 mkfifo "$work/in.raw"
 exec 3>&2 2>"$work/shell.log"
 "${killed_with_shell[@]}" sox "$in" "${raw[@]}" - >"$work/in.raw" 2>"$work/decode.log" &
@@ -115,25 +120,10 @@ done
 end_if_signalled
 exec 2>&3 3>&-
 
-# sox's lines, naming the file each is about: warnings as warnings, a
-# failure as the render's reason.
-relay() {  # relay LOG FILE
-  local line
-  while IFS= read -r line; do
-    line=${line//"$encoded"/$out}
-    case "$line" in
-      *"can't encode to"*) ;;  # said before the render
-      "sox WARN "*) warn "$2: ${line#sox WARN *: }" ;;
-      "sox FAIL "*"No space left on device"*) echo "render: $2: no space left on device" >&2 ;;
-      "sox FAIL "*) echo "render: $2: ${line#sox FAIL *: }" >&2 ;;
-      *) echo "$line" >&2 ;;
-    esac
-  done <"$1"
-}
 decoded=${statuses[0]} rendered=${statuses[-1]} encoded_status=0
 [ ${#statuses[@]} = 2 ] || encoded_status=${statuses[1]}
 if coder_failed "$encoded_status" "$work/encode.log"; then  # fxhost's write then broke off, and the decoder's
-  relay "$work/encode.log" "$out"
+  relay "$work/encode.log" "$out" "$encoded"
   grep -q "^sox FAIL" "$work/encode.log" || echo "render: sox stopped writing $out (status $encoded_status)" >&2
   exit 1
 fi
@@ -147,7 +137,7 @@ if coder_failed "$decoded" "$work/decode.log"; then
   grep -q "^sox FAIL" "$work/decode.log" || echo "render: sox stopped reading $in (status $decoded)" >&2
   exit 1
 fi
-relay "$work/encode.log" "$out"
+relay "$work/encode.log" "$out" "$encoded"
 [ "$out" != - ] || exit 0
 if is_wav "$out" && ! reads_whole "$encoded"; then
   echo "render: $out: the file written does not read back whole; not written" >&2

@@ -77,6 +77,12 @@ native() {  # native K
   esac
 }
 
+targets_tempo() {  # targets_tempo OPTION...: whether --bpm or --length is among them
+  local option
+  for option; do [ "$option" != --bpm ] && [ "$option" != --length ] || return 0; done
+  return 1
+}
+
 # The line of each file for fxhost, with its IN and OUT as fxhost sees them.
 list=() rendered_as=() checked_encoders=" "
 plan_file() {  # plan_file K
@@ -89,8 +95,18 @@ plan_file() {  # plan_file K
   fi
   [ "${channels[$k]}" -le 2 ] || echo "$in has ${channels[$k]} channels: mixed down to stereo, the host's format" >&2
   IFS=$'\t' read -r -a fields <<<"${lines[$k]}"
+  fields=("${fields[@]:2}")
+  if targets_tempo "${fields[@]}"; then
+    # This file's own tempo for --bpm or --length, said as render says it.
+    if ! run "$here/scripts/target-tempo.sh" "$in" "${fields[@]}" >"$work/$k.options" 2>"$work/$k.tempo"; then
+      failed "$k" "$(grep -v '^$' "$work/$k.tempo" | tail -n 1 | sed 's/^render: //')"
+      return
+    fi
+    cat "$work/$k.tempo" >&2
+    mapfile -d '' -t fields <"$work/$k.options"
+  fi
   own_options=--bits
-  plugin_options "${fields[@]:2}"
+  plugin_options "${fields[@]}"
   output_encoding "$in" "$out" "${channels[$k]}" "${depths[$k]}" "${kinds[$k]}"
   [ -z "$bits" ] || set_output_bits "$out" "$bits"
   source=$in
@@ -123,27 +139,20 @@ plan_file() {  # plan_file K
 }
 declare -A encodings
 
-# sox's lines, naming the file each is about, as render-audio.sh relays them.
-relay() {  # relay LOG FILE
-  local line
-  while IFS= read -r line; do
-    case "$line" in
-      *"can't encode to"*) ;;
-      "sox WARN "*) warn "$2: ${line#sox WARN *: }" ;;
-      "sox FAIL "*) echo "render: $2: ${line#sox FAIL *: }" >&2 ;;
-      *) echo "$line" >&2 ;;
-    esac
-  done <"$1"
-}
-
 for ((k = 0; k < count; k++)); do plan_file "$k"; done
 [ ${#list[@]} -gt 0 ] || exit 0
 printf '%s\n' "${list[@]}" >"$work/list"
 
 # The batch; its lines name the work folder's files, which its messages are
 # given back the names the user gave.
-status=0
-run wine "$fxhost" render-batch "$work/list" >"$work/batch.out" 2>"$work/batch.err" || status=$?
+# fxhost is killed at once on a signal, as render-audio.sh's coders are: its
+# temporaries are deleted on close, and the part files of sox's are ours.
+"${killed_with_shell[@]}" wine "$fxhost" render-batch "$work/list" >"$work/batch.out" 2>"$work/batch.err" </dev/null &
+batch=$!
+adopt_killed_at_once "$batch"
+await "$batch"
+end_if_signalled
+status=$child_status
 [ "$status" -le 2 ] || exit "$status"
 declare -A wrote
 while IFS= read -r line; do wrote[${line#wrote }]=1; done <"$work/batch.out"
@@ -162,11 +171,11 @@ for ((k = 0; k < count; k++)); do
     read -r -a encoding <<<"${encodings[$k]}"
     if ! cat "$target" | sox -R -D "${raw[@]}" -r "${rates[$k]}" - "${encoding[@]}" "${encoded[$k]}" \
       2>"$work/$k.encode"; then
-      relay "$work/$k.encode" "${outs[$k]}"
+      relay "$work/$k.encode" "${outs[$k]}" "${encoded[$k]}"
       failed "$k" "sox stopped writing ${outs[$k]}"
       continue
     fi
-    relay "$work/$k.encode" "${outs[$k]}"
+    relay "$work/$k.encode" "${outs[$k]}" "${encoded[$k]}"
     command_alive || { failed "$k" "the command that started this render has ended: ${outs[$k]} left as it was"; continue; }
     mv "${encoded[$k]}" "${outs[$k]}"
     encoded[$k]=

@@ -22,6 +22,7 @@ die() { echo "render: $*" >&2; exit 2; }
 warn() { echo "render: warning: $*" >&2; }
 source "$here/scripts/audio-files.sh"
 source "$here/scripts/signals.sh"
+source "$here/scripts/beat-rate.sh"
 
 usage="usage: ./run render IN... --out-dir DIR [--format wav|flac|ogg|mp3...] [--jobs N] [--resume] [render options]"
 source "$here/scripts/options.sh"
@@ -108,6 +109,8 @@ plugin_options ${passed[@]+"${passed[@]}"}
 if [ -n "$bits" ]; then
   for o in "${outputs[@]}"; do (encoding=() && set_output_bits "$o" "$bits") || exit 2; done
 fi
+# --bpm and --length are checked here; each batch turns them into its own file's tempo.
+check_target_options ${options[@]+"${options[@]}"}
 run wine "$fxhost" render --check ${options[@]+"${options[@]}"} >/dev/null || exit 2
 [ ! -e "$out_dir" ] || [ -d "$out_dir" ] || die "--out-dir $out_dir is a file, not a folder"
 mkdir -p "$out_dir" 2>/dev/null || die "cannot make the folder $out_dir"

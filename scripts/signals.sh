@@ -56,6 +56,12 @@ command_alive() {
 dies_with_shell=(env --default-signal=INT setpriv --pdeathsig TERM --)
 killed_with_shell=(env --default-signal=INT setpriv --pdeathsig KILL --)
 adopt() { children+=("$1"); }
+# A child that holds nothing to tidy (a coder: sox, or fxhost's Wine process,
+# whose temporary the Wine server deletes) is killed at once on a signal:
+# Wine ends a process on SIGTERM only through its server, which a busy
+# machine may keep it waiting for.
+killed_at_once=()
+adopt_killed_at_once() { adopt "$1"; killed_at_once+=("$1"); }
 child() {
   local death=TERM
   [ "${1:-}" != --dies-by ] || { death=$2; shift 2; }
@@ -185,7 +191,9 @@ on_signal() {  # on_signal SIG
   for pid in "${children[@]}"; do
     if [ "$pid" = "$wrapper" ]; then passer "$pid" "$1"; else targets+=("$pid"); fi
   done
-  for pid in ${targets[@]+"${targets[@]}"}; do kill -"$1" "$pid" 2>/dev/null || true; done
+  for pid in ${targets[@]+"${targets[@]}"}; do
+    if [[ " ${killed_at_once[*]-} " == *" $pid "* ]]; then kill -KILL "$pid"; else kill -"$1" "$pid"; fi 2>/dev/null || true
+  done
   [ "$1" = INT ] && [ $int_stops = 1 ] && return 0
   # A child that does not end by the signal is killed, by a killer that dies
   # with this shell, so that it never kills a pid reused after the end; later

@@ -31,11 +31,12 @@ sys.exit(not (ra == rb and a.shape == b.shape and numpy.abs(a - b).max(initial=0
 kind() { echo "$(soxi -c "$1") $(soxi -r "$1") $(soxi -e "$1") $(soxi -s "$1")"; }
 mkdir -p "$work/writer"
 long255=$(printf 'w%.0s' {1..251})
-while IFS='|' read -r name spec in_name; do
-  in="$work/writer/${in_name:-$name}.${spec##* }" out="$work/writer/${in_name:-$name}.wav"
+# Each row: the name, the sox options and extension the input is made with, and its file name if not the name.
+while IFS='|' read -r name input_format in_name; do
+  in="$work/writer/${in_name:-$name}.${input_format##* }" out="$work/writer/${in_name:-$name}.wav"
   [[ "$in" != *.wav ]] || in="$work/writer/${in_name:-$name}.in.wav"
   [ ${#in_name} != 251 ] || in="$work/writer/in.wav"
-  set -- ${spec% *}
+  set -- ${input_format% *}
   sox -n -r 44100 "$@" "$in" synth 22051s sine 440 sine 660 gain -3 2>/dev/null
   "$render" "$in" "$out" --bypass >/dev/null 2>&1
   want=$(kind "$in")
@@ -218,7 +219,9 @@ sox -n -r 44100 -c 2 -b 16 "$work/song.wav" synth 240 sine 440 gain -6
 cp "$factory" "$work/slow.clw"  # names the scratch folder in every process's command line
 single=("$here/scripts/with-wine" --headless "$render" "$work/song.wav" "$work/old.wav" --preset "$work/slow.clw" --block 64)
 startup='starting_up $group'
-first_buffer='[ "$(parts)" != 0 ]'
+# fxhost writes a WAV OUT itself, into a part file that the shell opens at
+# the start: the first buffer is there once the file holds more than a header.
+first_buffer='[ -n "$(find "$work" -maxdepth 1 -name ".*.part.*" -size +1k)" ]'
 midway='[ -n "$(find "$work" -maxdepth 1 -name ".*.part.*" -size +2M)" ]'
 for row in "INT startup" "TERM startup" "HUP startup" "INT first_buffer" "TERM first_buffer" "INT midway" \
   "TERM midway" "HUP midway"; do

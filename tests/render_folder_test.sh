@@ -73,7 +73,9 @@ folder=("$here/scripts/with-wine" --headless "$render" "$work/pair" --out-dir "$
   --preset "$work/slow.clw" --block 64)
 parts() { find "$work/pair-out" -name '.*.part*' 2>/dev/null | wc -l; }
 startup='starting_up $group'
-first_buffer='[ -n "$(find "$work/pair-out" -name ".b-long*.part*" 2>/dev/null)" ]'
+# A WAV OUT's part file is open from the start: the first buffer is there
+# once it holds more than a header.
+first_buffer='[ -n "$(find "$work/pair-out" -name ".b-long*.part*" -size +1k 2>/dev/null)" ]'
 midway='[ -e "$work/pair-out/a-short.wav" ] && [ -n "$(find "$work/pair-out" -name ".b-long*.part*" -size +2M)" ]'
 for row in "INT startup" "TERM startup" "INT first_buffer" "TERM first_buffer" "INT midway" "TERM midway" \
   "HUP midway"; do
