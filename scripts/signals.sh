@@ -28,6 +28,7 @@
 children=()     # pids started and not yet seen to end
 signal_caught=  # the last of INT, TERM and HUP to arrive
 signals_seen=0  # how many arrived: a wait they cut short is waited again
+nudges=0        # SIGUSR2s from the killer, which wake a wait to look again
 int_stops=0     # set by run --int-stops-it while its child runs
 wrapper=        # the child of run --wrapper, while it runs
 
@@ -73,13 +74,15 @@ child() {
 await() {
   local seen
   while :; do
-    seen=$signals_seen
+    seen=$((signals_seen + nudges))
     child_status=0
     wait "$1" 2>/dev/null || child_status=$?
-    [ "$seen" != "$signals_seen" ] || break
-    # A signal cut the wait short; a child already reaped is no child any more.
-    if [ "$child_status" = 127 ] && ! kill -0 "$1" 2>/dev/null; then
-      child_status=$((128 + $(kill -l "$signal_caught")))
+    [ "$seen" != $((signals_seen + nudges)) ] || break
+    # A trap cut the wait short. A child that is gone already ended by the
+    # signal: bash can lose the end of one reaped while a trap ran, and would
+    # then wait on for it until it has no child left at all.
+    if ! kill -0 "$1" 2>/dev/null; then
+      child_status=$((128 + $(kill -l "${signal_caught:-TERM}")))
       break
     fi
   done
@@ -195,10 +198,21 @@ on_signal() {  # on_signal SIG
     if [[ " ${killed_at_once[*]-} " == *" $pid "* ]]; then kill -KILL "$pid"; else kill -"$1" "$pid"; fi 2>/dev/null || true
   done
   [ "$1" = INT ] && [ $int_stops = 1 ] && return 0
-  # A child that does not end by the signal is killed, by a killer that dies
-  # with this shell, so that it never kills a pid reused after the end; later
-  # than a folder render's own 1.5 s for its jobs, so that it can say what it stopped.
-  env --default-signal=INT setpriv --pdeathsig KILL -- bash -c \
-    'setpriv --pdeathsig KILL sleep 3; kill -KILL -- "$@" 2>/dev/null' killer "${children[@]}" &
+  # A child that does not end by the signal is killed after 3 s, by a killer
+  # that dies with this shell, so that it never kills a pid reused after the
+  # end; later than a folder render's own 1.5 s for its jobs, so that it can
+  # say what it stopped. Until the children are gone it wakes this shell's
+  # wait every 0.1 s, and then it ends: no wait outlasts them (see await).
+  env --default-signal=INT setpriv --pdeathsig KILL -- bash -c '
+    shell=$1
+    shift
+    for ((tick = 0; tick < 30; tick++)); do
+      setpriv --pdeathsig KILL sleep 0.1
+      kill -USR2 "$shell" 2>/dev/null
+      for pid; do kill -0 "$pid" 2>/dev/null && continue 2; done
+      exit 0
+    done
+    kill -KILL -- "$@" 2>/dev/null' killer $$ "${children[@]}" &
 }
 for signal in INT TERM HUP; do trap "on_signal $signal" "$signal"; done
+trap 'nudges=$((nudges + 1))' USR2

@@ -73,6 +73,7 @@ struct Soak {
     HANDLE messageThread = nullptr, audio = nullptr;  // for the report of a thread that stopped
     DWORD messageThreadId = GetCurrentThreadId();
     bool reassigned = true;
+    bool inAnswer = false;  // an answer's own messages send code 23s: they get no answer of their own
 };
 
 constexpr UINT kCloseMessage = WM_APP + 21;
@@ -80,6 +81,14 @@ constexpr UINT kCloseMessage = WM_APP + 21;
 // A re-target to another assignment (message 15 or 6) or a close (7, or 9
 // with the assignment taken again at once by message 8, at its defaults).
 void answerBack(Soak& soak, uint32_t kind) {
+    // Nested in messages 9 and 8, a second 9 and 8 would take the lowest
+    // free slot, the first answer's: a host answers one thing at a time.
+    if (soak.inAnswer) return;
+    soak.inAnswer = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{soak.inAnswer};
     FxHost& host = *soak.host;
     const int32_t a = static_cast<int32_t>(soak.answerRandom() % kSlots);
     static const char* const kAnswers[] = {"message 15", "message 6", "message 7", "messages 9 and 8"};
