@@ -11,7 +11,7 @@
 # plug-in's own (fxhost's render options) are in every command that plays.
 plugin_values="--tempo --speed --semitones --cents --settings --preset --rate --block --plugin"
 plugin_flags="--bypass"
-option_values_render="$plugin_values --bpm --length --bits --out-dir --format --jobs --input-frames"
+option_values_render="$plugin_values --bpm --length --bits --out-dir --format --jobs --machines --remote-dir --input-frames"
 option_flags_render="$plugin_flags --times --resume"
 option_values_play="$plugin_values --out --device"
 option_flags_play="$plugin_flags --loop --automation --list-devices"

@@ -31,7 +31,7 @@ done
 no_names_past 2
 [ ${#operands[@]} = 2 ] || die "usage: ./run render IN OUT [options] [--block N] [--bits N]
        ./run render IN - --format EXT [options]   (OUT on standard output)
-       ./run render IN... --out-dir DIR [--format EXT] [--jobs N] [options]
+       ./run render IN... --out-dir DIR [--format EXT] [--jobs N] [--resume] [--machines LIST [--remote-dir DIR]] [options]
 options: [--tempo P] [--speed P] [--semitones N] [--cents N] [--bypass] [--settings FILE] [--preset FILE.clw]
          [--bpm TARGET | --bpm FROM:TO | --length DURATION]"
 in=$(plain_name "${operands[0]}") out=${operands[1]}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders several audio files through the plug-in into one folder:
-#   scripts/render-folder.sh IN... --out-dir DIR [--format EXT] [--jobs N] [--resume] [render options]
+#   scripts/render-folder.sh IN... --out-dir DIR [--format EXT] [--jobs N] [--resume]
+#                            [--machines LIST [--remote-dir DIR]] [render options]
 # An IN that is a folder stands for every file in it whose extension names a
 # format sox reads. Each file becomes DIR/NAME.EXT (its own format unless
 # --format names another), byte for byte what render-audio.sh writes with
@@ -12,7 +13,9 @@
 # failed. On a terminal parallel's bar shows the batches done and the time
 # left. Ctrl+C, SIGTERM or SIGHUP stop every job and remove their part
 # files; the outputs already whole stay, and --resume renders the rest (the
-# options must be those recorded in DIR/.render-options). Runs under
+# options must be those recorded in DIR/.render-options). --machines spreads
+# the batches over other machines too, through ssh (scripts/machines.sh,
+# machine-batch.sh); a machine that fails has its batches rendered here. Runs under
 # scripts/with-wine, whose prefix the jobs share, each on a copy of its own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,11 +27,12 @@ source "$here/scripts/audio-files.sh"
 source "$here/scripts/signals.sh"
 source "$here/scripts/beat-rate.sh"
 
-usage="usage: ./run render IN... --out-dir DIR [--format wav|flac|ogg|mp3...] [--jobs N] [--resume] [render options]"
+usage="usage: ./run render IN... --out-dir DIR [--format wav|flac|ogg|mp3...] [--jobs N] [--resume]
+                  [--machines LIST [--remote-dir DIR]] [render options]"
 source "$here/scripts/options.sh"
 parse_options render "$@"
 inputs=(${operands[@]+"${operands[@]}"}) passed=()
-out_dir= format= jobs=$(nproc) resume=0
+out_dir= format= jobs=$(nproc) resume=0 machines= remote_dir=
 set -- ${options[@]+"${options[@]}"}
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -36,6 +40,8 @@ while [ $# -gt 0 ]; do
     --format) format=$2; shift ;;
     --jobs) jobs=$2; shift ;;
     --resume) resume=1 ;;
+    --machines) machines=$2; shift ;;
+    --remote-dir) remote_dir=$2; shift ;;
     --bypass) passed+=("$1") ;;
     --times) ;;  # a batch's times are the batch's, not a file's
     *) passed+=("$1" "$2"); shift ;;
@@ -44,6 +50,8 @@ while [ $# -gt 0 ]; do
 done
 [ ${#inputs[@]} -gt 0 ] && [ -n "$out_dir" ] || die "$usage"
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || die "--jobs takes a count from 1 (got '$jobs')"
+[ -z "$remote_dir" ] || [ -n "$machines" ] || die "--remote-dir names the project's folder on the --machines: give them"
+remote_dir=${remote_dir:-$here}
 
 # The extensions of the formats sox reads and writes, as its help lists them.
 sox_formats=" $(sox -h | sed -n 's/^AUDIO FILE FORMATS: //p') "
@@ -109,9 +117,22 @@ plugin_options ${passed[@]+"${passed[@]}"}
 if [ -n "$bits" ]; then
   for o in "${outputs[@]}"; do (encoding=() && set_output_bits "$o" "$bits") || exit 2; done
 fi
+logs=$(mktemp -d)
+trap 'stop_watchdogs; rm -rf "$logs"' EXIT
+remove_if_killed "$logs"
 # --bpm and --length are checked here; each batch turns them into its own file's tempo.
 check_target_options ${options[@]+"${options[@]}"}
 run wine "$fxhost" render --check ${options[@]+"${options[@]}"} >/dev/null || exit 2
+# Every machine reached and checked before the first batch; a job slot each
+# of the batches it renders at once.
+if [ -n "$machines" ]; then
+  source "$here/scripts/machines.sh"
+  mkdir "$logs/machines"
+  printf '%s' "$remote_dir" >"$logs/machines/remote-dir"
+  start_machines "$machines" "$logs/machines"
+  jobs=$(wc -l <"$logs/machines/slots")
+  [ "$jobs" -gt 0 ] || die "--machines names no job slot (got '$machines')"
+fi
 [ ! -e "$out_dir" ] || [ -d "$out_dir" ] || die "--out-dir $out_dir is a file, not a folder"
 mkdir -p "$out_dir" 2>/dev/null || die "cannot make the folder $out_dir"
 
@@ -146,8 +167,6 @@ check_record() {
 }
 if [ $resume = 1 ]; then check_record; else record_lines >"$record"; fi
 
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
 count=${#files[@]}
 # With --resume, only the outputs not yet whole: an output appears under its
 # name only once whole, so one that exists is left as it is.
@@ -161,7 +180,7 @@ skipped=$((count - ${#todo[@]}))
 # The files in batches, one Wine process each: four a worker, so that the
 # workers end near together, each batch of files one after the other.
 mkdir "$logs/batches" "$logs/results"
-[ "$jobs" -le "${#todo[@]}" ] || jobs=${#todo[@]}
+[ -n "$machines" ] || [ "$jobs" -le "${#todo[@]}" ] || jobs=${#todo[@]}
 batches=0
 if [ ${#todo[@]} -gt 0 ]; then
   size=$(((${#todo[@]} + 4 * jobs - 1) / (4 * jobs)))
@@ -188,12 +207,15 @@ progress=()
 [ ! -t 2 ] || progress=(--bar)
 begun=$(date +%s.%N)
 trap 'on_signal TERM; signal_caught=HUP' HUP
+worker=("$here/scripts/with-wine" --job '{%}' "$here/scripts/render-batch.sh")
+[ -z "$machines" ] || worker=("$here/scripts/machine-batch.sh" "$logs/machines" '{%}')
 if [ $batches -gt 0 ]; then
   child parallel --will-cite --quote --jobs "$jobs" --termseq TERM,500,KILL,25 --ungroup \
-    ${progress[@]+"${progress[@]}"} "$here/scripts/with-wine" --job '{%}' "$here/scripts/render-batch.sh" '{}' \
+    ${progress[@]+"${progress[@]}"} "${worker[@]}" '{}' \
     "$logs/results/{#}" ::: $(seq -f "$logs/batches/%g" 0 $((batches - 1))) </dev/null
   await "$child_pid"
 fi
+[ -z "$machines" ] || stop_machines
 said() { cat "$logs/results/"* 2>/dev/null | grep -c "^$1	" || true; }
 rendered=$(said written) failed=$(said failed) stopped=0
 if [ -n "$signal_caught" ]; then

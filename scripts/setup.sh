@@ -23,6 +23,7 @@ packages=(
   cmake make ninja-build googletest dpkg-dev
   sox libsox-fmt-all alsa-utils soundstretch
   parallel  # the folder render's job engine
+  openssh-client openssh-server rsync  # the folder render's other machines; the tests' own sshd
   python3-pil fonts-dejavu-core python3-soundfile  # libsndfile, a second reader of the WAVs written
   nsis
   clang libclang-rt-14-dev
@@ -134,6 +135,15 @@ for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]} (a few minutes on a new machine)"
   update_once
+  # Debian's openssh-server starts a system sshd on port 22 as it installs:
+  # its marker file keeps the service from starting, now and at boot. The
+  # tests start an sshd of their own on 127.0.0.1; a system one that was
+  # there before is left as it was.
+  if [[ " ${missing[*]} " == *" openssh-server "* ]]; then
+    as_root mkdir -p /etc/ssh
+    as_root touch /etc/ssh/sshd_not_to_be_run
+    echo "setup: openssh-server's system service is kept from starting (/etc/ssh/sshd_not_to_be_run)"
+  fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
