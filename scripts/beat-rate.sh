@@ -37,7 +37,7 @@ detect_beat_rate() {  # detect_beat_rate FILE
   rm -rf "$dir"
   # Its folder's watchdog (the last started) ends with it: none left per file read.
   kill -USR1 "$watchdog" 2>/dev/null || true
-  wait "$watchdog" 2>/dev/null || true
+  await "$watchdog"
   unset 'watchdogs[-1]'
   if [ "$decoded" != 0 ]; then
     beat_error="$1: ${line:-sox stopped reading it (status $decoded)}"

@@ -69,10 +69,9 @@ close_connection() { kill -TERM "$keeper" 2>/dev/null || true; }
   <"$work/open" >"$work/served" 2>"$work/serve.err" &
 server=$!
 adopt "$server"
-alive() { local stat; read -r stat 2>/dev/null <"/proc/$1/stat" && stat=${stat##*) } && [ "${stat%% *}" != Z ]; }
 said_there() {  # said_there WORD: waits until the session says it; false if the session ended first
   until grep -q "^$1 " "$work/served" 2>/dev/null; do
-    alive "$server" || break
+    running "$server" || break
     setpriv --pdeathsig KILL sleep 0.05
   done
   end_if_signalled

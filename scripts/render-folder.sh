@@ -117,9 +117,10 @@ plugin_options ${passed[@]+"${passed[@]}"}
 if [ -n "$bits" ]; then
   for o in "${outputs[@]}"; do (encoding=() && set_output_bits "$o" "$bits") || exit 2; done
 fi
+# The batches' lists and results, read after a signal too: removed at the
+# end, not by a watchdog (which a signal to the group would reach first).
 logs=$(mktemp -d)
-trap 'stop_watchdogs; rm -rf "$logs"' EXIT
-remove_if_killed "$logs"
+trap 'rm -rf "$logs"' EXIT
 # --bpm and --length are checked here; each batch turns them into its own file's tempo.
 check_target_options ${options[@]+"${options[@]}"}
 run wine "$fxhost" render --check ${options[@]+"${options[@]}"} >/dev/null || exit 2

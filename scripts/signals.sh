@@ -28,7 +28,6 @@
 children=()     # pids started and not yet seen to end
 signal_caught=  # the last of INT, TERM and HUP to arrive
 signals_seen=0  # how many arrived: a wait they cut short is waited again
-nudges=0        # SIGUSR2s from the killer, which wake a wait to look again
 int_stops=0     # set by run --int-stops-it while its child runs
 wrapper=        # the child of run --wrapper, while it runs
 
@@ -71,20 +70,33 @@ child() {
   adopt "$child_pid"
 }
 
+# Whether PID runs: it exists and is no zombie.
+running() {  # running PID
+  local stat
+  read -r stat 2>/dev/null <"/proc/$1/stat" && stat=${stat##*) } && [ "${stat%% *}" != Z ]
+}
+
 await() {
   local seen
   while :; do
-    seen=$((signals_seen + nudges))
-    child_status=0
-    wait "$1" 2>/dev/null || child_status=$?
-    [ "$seen" != $((signals_seen + nudges)) ] || break
-    # A trap cut the wait short. A child that is gone already ended by the
-    # signal: bash can lose the end of one reaped while a trap ran, and would
-    # then wait on for it until it has no child left at all.
-    if ! kill -0 "$1" 2>/dev/null; then
-      child_status=$((128 + $(kill -l "${signal_caught:-TERM}")))
+    if [ -n "$signal_caught" ]; then
+      # After a signal this shell never blocks in wait again: bash can lose
+      # the end of a child reaped while a trap ran (it goes on listing it as
+      # running) and would then wait until it had no child left at all. It
+      # looks every 50 ms instead, then takes the status bash has; a child
+      # lost ended by the signal.
+      while running "$1"; do setpriv --pdeathsig KILL sleep 0.05 || true; done
+      child_status=$((128 + $(kill -l "$signal_caught")))
+      if [ -e "/proc/$1" ] || ! jobs -l | awk -v p="$1" '$2 == p && $3 == "Running" { found = 1 } END { exit !found }'; then
+        child_status=0
+        wait "$1" 2>/dev/null || child_status=$?
+      fi
       break
     fi
+    seen=$signals_seen
+    child_status=0
+    wait "$1" 2>/dev/null || child_status=$?
+    [ "$seen" != "$signals_seen" ] || break
   done
   local kept=() pid
   for pid in ${children[@]+"${children[@]}"}; do [ "$pid" = "$1" ] || kept+=("$pid"); done
@@ -128,7 +140,7 @@ run() {
   wrapper=
   if [ -n "$watchdog" ]; then
     kill -USR1 "$watchdog" 2>/dev/null || true
-    wait "$watchdog" 2>/dev/null || true
+    await "$watchdog"
   fi
   if [ "$signal_caught" = INT ] && [ $int_stops = 1 ]; then
     signal_caught=
@@ -151,7 +163,7 @@ watchdogs=()
 stop_watchdogs() {
   local pid
   for pid in ${watchdogs[@]+"${watchdogs[@]}"}; do kill -USR1 "$pid" 2>/dev/null || true; done
-  for pid in ${watchdogs[@]+"${watchdogs[@]}"}; do wait "$pid" 2>/dev/null || true; done
+  for pid in ${watchdogs[@]+"${watchdogs[@]}"}; do await "$pid"; done
   watchdogs=()
 }
 
@@ -201,18 +213,13 @@ on_signal() {  # on_signal SIG
   # A child that does not end by the signal is killed after 3 s, by a killer
   # that dies with this shell, so that it never kills a pid reused after the
   # end; later than a folder render's own 1.5 s for its jobs, so that it can
-  # say what it stopped. Until the children are gone it wakes this shell's
-  # wait every 0.1 s, and then it ends: no wait outlasts them (see await).
+  # say what it stopped; it ends early once they have.
   env --default-signal=INT setpriv --pdeathsig KILL -- bash -c '
-    shell=$1
-    shift
     for ((tick = 0; tick < 30; tick++)); do
       setpriv --pdeathsig KILL sleep 0.1
-      kill -USR2 "$shell" 2>/dev/null
       for pid; do kill -0 "$pid" 2>/dev/null && continue 2; done
       exit 0
     done
-    kill -KILL -- "$@" 2>/dev/null' killer $$ "${children[@]}" &
+    kill -KILL -- "$@" 2>/dev/null' killer "${children[@]}" &
 }
 for signal in INT TERM HUP; do trap "on_signal $signal" "$signal"; done
-trap 'nudges=$((nudges + 1))' USR2
