@@ -82,6 +82,18 @@ output_encoding() {  # output_encoding IN OUT [CHANNELS BITS KIND]
   ! is_wav "$2" || [[ "$kind" != *"Floating Point"* ]] || encoding+=(-e floating-point)
 }
 
+# A batch's PLAN, a line per file of IN, OUT and that file's options, each
+# field separated from the next by a tab: into `ins`, `outs`, `lines` and `count`.
+read_plan() {  # read_plan PLAN
+  local line fields
+  ins=() outs=() lines=()
+  while IFS= read -r line; do
+    IFS=$'\t' read -r -a fields <<<"$line"
+    ins+=("${fields[0]}") outs+=("${fields[1]}") lines+=("$line")
+  done <"$1"
+  count=${#ins[@]}
+}
+
 # sox's lines in LOG, each naming FILE, the name the user gave (never PART,
 # the part file sox wrote): warnings as warnings, a failure as the render's
 # reason, a full disk said plainly.

@@ -32,7 +32,7 @@ run sox "$sounds"/Front_Left.wav "$sounds"/Front_Center.wav "$sounds"/Front_Righ
 rate=$(soxi -r "$demo/input.wav")
 spectrogram "$demo/input.wav" "input: speech from alsa-utils"
 work=$(mktemp -d)
-trap 'stop_watchdogs; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; stop_watchdogs' EXIT
 remove_if_killed "$work"
 raw=(-t raw -e signed-integer -b 32 -c 2 -L)
 run sox "$demo/input.wav" "${raw[@]}" "$work/in.raw"

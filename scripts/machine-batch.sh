@@ -30,16 +30,11 @@ local_batch() { run "$here/scripts/with-wine" --job "$slot" "$here/scripts/rende
 [ "$login" != : ] && [ ! -e "$machine_dir/failed/$login" ] || { local_batch && exit 0 || exit $?; }
 machine_ssh
 
-ins=() outs=() lines=()
-while IFS= read -r line; do
-  IFS=$'\t' read -r -a fields <<<"$line"
-  ins+=("${fields[0]}") outs+=("${fields[1]}") lines+=("$line")
-done <"$plan"
-count=${#ins[@]}
+read_plan "$plan"
 
 work=$(mktemp -d)
 back=
-trap 'stop_watchdogs; rm -rf "$work" ${back:+"$back"}' EXIT
+trap 'rm -rf "$work" ${back:+"$back"}; stop_watchdogs' EXIT
 remove_if_killed "$work"
 
 # The machine failed: said once for the render, and the batch is this machine's.

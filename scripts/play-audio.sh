@@ -61,7 +61,7 @@ stage=
 said_if_stopped() {
   [ -z "$signal_caught" ] || [ -z "$stage" ] || echo "play: stopped while $stage; nothing written" >&5
 }
-trap 'said_if_stopped; stop_watchdogs; finish' EXIT
+trap 'said_if_stopped; finish; stop_watchdogs' EXIT
 remove_if_killed "$work" ${encoded:+"$encoded"}
 # Ctrl+C is how playing stops: fxhost ends the play on it, and what played
 # is still written. SIGTERM and SIGHUP end this script, without a part file

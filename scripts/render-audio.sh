@@ -66,7 +66,7 @@ finish() {
   rm -rf "$work"
   rm -f ${encoded:+"$encoded"}
 }
-trap 'stop_watchdogs; finish' EXIT
+trap 'finish; stop_watchdogs' EXIT
 # An interrupt passes to every process of the render (the decoder, fxhost's
 # Wine process and the encoder) and ends it with the signal's status once
 # they have ended (scripts/signals.sh); the part file goes on EXIT. Killed

@@ -25,12 +25,7 @@ source "$here/scripts/signals.sh"
 
 plan=$1 results=$2
 : >>"$results"  # begun: what it does not name written or failed was stopped
-ins=() outs=() lines=()
-while IFS= read -r line; do
-  IFS=$'\t' read -r -a fields <<<"$line"
-  ins+=("${fields[0]}") outs+=("${fields[1]}") lines+=("$line")
-done <"$plan"
-count=${#ins[@]}
+read_plan "$plan"
 declare -A state  # per file: written or failed; a file without one was stopped
 
 work=$(mktemp -d)
@@ -41,7 +36,7 @@ finish() {
   done
   rm -rf "$work"
 }
-trap 'stop_watchdogs; finish' EXIT
+trap 'finish; stop_watchdogs' EXIT
 remove_if_killed "$work"
 declare -A encoded  # the part files of sox's outputs
 

@@ -19,7 +19,7 @@ source "$here/scripts/signals.sh"
 slot=$1
 [[ "$slot" =~ ^[1-9][0-9]*$ ]] || { echo "serve-batch: a job slot is a count from 1 (got '$slot')" >&2; exit 2; }
 folder=$(mktemp -d /tmp/clwm-batch.XXXXXXXX)
-trap 'stop_watchdogs; rm -rf "$folder"' EXIT
+trap 'rm -rf "$folder"; stop_watchdogs' EXIT
 remove_if_killed "$folder"
 mkdir "$folder/out"
 echo "folder $folder"

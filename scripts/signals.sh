@@ -152,7 +152,9 @@ run() {
 
 # A watchdog that removes PATHs when this shell dies, SIGKILL included
 # (its parent-death signal); stopped with SIGUSR1, the paths left alone, when
-# this shell ends by itself. A Ctrl+C to the group is this shell's to handle.
+# this shell ends by itself (stop_watchdogs, once the shell has removed what
+# it would: a SIGKILL before that still leaves nothing). A Ctrl+C to the
+# group is this shell's to handle.
 remove_if_killed() {
   setpriv --pdeathsig TERM -- bash -c \
     'trap "rm -rf -- \"\$@\"; exit 0" TERM HUP; trap "exit 0" USR1; trap "" INT

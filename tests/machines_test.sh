@@ -62,13 +62,6 @@ start_sshd() {
   cat "$ssh_dir/log" >&2
   exit 1
 }
-descendants() {  # descendants PID: every process it started, and theirs
-  local p
-  for p in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
-    echo "$p"
-    descendants "$p"
-  done
-}
 # The machine drops: its sshd and the sshd of every session killed at once.
 # What the sessions ran sees its connection end, as when the network goes.
 stop_sshd() {

@@ -75,7 +75,10 @@ ended() {  # the row's end: within 2 s, non-zero, nothing left
       sed 's/^/  /' "$work/row.err" | tail -n 5; false; }
 }
 parts() { find "$work" -name '.*.part*' | wc -l; }
-kept() { cmp -s "$1" "$work/tone.wav" && [ "$(parts)" = 0 ]; }
+kept() {
+  cmp -s "$1" "$work/tone.wav" && [ "$(parts)" = 0 ] ||
+    { find "$work" -name '.*.part*' -printf '  left: %f, %s bytes\n'; false; }
+}
 part_over() { [ -n "$(find "$work" -name ".$1*.part*" -size +"$2")" ]; }
 midway='part_over old 2M'
 startup='starting_up $group'
