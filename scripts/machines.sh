@@ -13,11 +13,15 @@
 # default its core count (here --jobs). The ssh command is `ssh`, or the
 # command and options CLWM_SSH names (for example `ssh -F FILE`).
 machine_dir=
-machine_ssh() {  # machine_ssh: into `ssh_command`
-  read -r -a ssh_command <<<"${CLWM_SSH:-ssh}"
+machine_ssh() {  # machine_ssh: into `ssh_command`, and `ssh_master` for the master
+  local base
+  read -r -a base <<<"${CLWM_SSH:-ssh}"
   # No question a batch could wait on; a machine gone is found within seconds.
-  ssh_command+=(-o BatchMode=yes -o ConnectTimeout=10 -o ServerAliveInterval=2 -o ServerAliveCountMax=3
-    -o ControlPath="$machine_dir/%C" -o ControlMaster=no)
+  # (ssh takes the first value given for an option: one ControlMaster each.)
+  base+=(-o BatchMode=yes -o ConnectTimeout=10 -o ServerAliveInterval=2 -o ServerAliveCountMax=3
+    -o ControlPath="$machine_dir/%C")
+  ssh_command=("${base[@]}" -o ControlMaster=no)
+  ssh_master=("${base[@]}" -o ControlMaster=yes)
 }
 
 machine_entries() {  # machine_entries LIST: one entry a line
@@ -50,7 +54,7 @@ start_machines() {  # start_machines LIST DIR
       continue
     fi
     # The connection every batch for it goes through; it ends with this shell.
-    "${killed_with_shell[@]}" "${ssh_command[@]}" -o ControlMaster=yes -N -- "$login" \
+    "${killed_with_shell[@]}" "${ssh_master[@]}" -N -- "$login" \
       </dev/null 2>"$machine_dir/$login.master" &
     adopt "$!"
     masters+=("$!")

@@ -99,18 +99,20 @@ machines=(--machines "2/second,2/:" --remote-dir "$copy")
 
 # Both machines: the outputs identical to a local render, the second machine
 # having rendered some, and nothing of the batches left on either side.
-sessions_before=$(grep -c 'Accepted publickey' "$ssh_dir/log")
+# (The copy's batch script notes each batch it serves, for this row.)
+cp "$copy/scripts/serve-batch.sh" "$work/serve-batch.kept"
+sed -i "s|^set -euo pipefail\$|&; echo served >>'$work/served'|" "$copy/scripts/serve-batch.sh"
 "$render" "$clips" --out-dir "$work/both" --tempo 150 "${machines[@]}" >"$work/both.log" 2>&1
 check "two machines: status 0" test $? = 0
 check "  every output identical to a local render" identical "$work/both"
-check "  the second machine rendered batches" test $(($(grep -c 'Accepted publickey' "$ssh_dir/log") - sessions_before)) -ge 4
+check "  the second machine rendered batches" test "$(grep -c served "$work/served" 2>/dev/null)" -ge 2
+cp "$work/serve-batch.kept" "$copy/scripts/serve-batch.sh"
 check "  nothing left there" nothing_there
 check "  no temporary here" no_parts_in "$work/both"
 
 # A machine whose outputs come back not whole (its disk garbles them after
 # their checksums are said): none of them renamed into DIR, its batches
 # rendered here.
-cp "$copy/scripts/serve-batch.sh" "$work/serve-batch.kept"
 sed -i 's|^echo "done $status"$|for f in "$folder"/out/*; do echo x >>"$f"; done; &|' "$copy/scripts/serve-batch.sh"
 "$render" "$clips" --out-dir "$work/garbled" --tempo 150 "${machines[@]}" >"$work/garbled.log" 2>&1
 check "outputs garbled there: status 0" test $? = 0
