@@ -45,12 +45,12 @@ for entry in "${settings[@]}"; do
   name=${entry%%|*}
   read -r -a options <<<"${entry#*|}"
   file="$demo/${name// /_}.wav"
-  run wine "$fxhost" render "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "${options[@]}" >/dev/null
+  run --at-once wine "$fxhost" render "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" "${options[@]}" >/dev/null
   # -R: the same dither on every run, so the spectrograms are the same too
   run sox -R "${raw[@]}" -r "$rate" "$work/out.raw" -c 1 -b 16 "$file"
   spectrogram "$file" "$name"
   # "in S s, out S s, duration ratio expected R measured R, pitch shift expected P measured P semitones"
-  run wine "$fxhost" measure "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" \
+  run --at-once wine "$fxhost" measure "$(winpath "$work/in.raw")" "$(winpath "$work/out.raw")" --rate "$rate" \
     "${options[@]}" >"$work/measured.txt"
   read -r in_s out_s ratio measured shift measured_shift < <(tr -d '\r' <"$work/measured.txt" |
     sed -n 's/^in \([0-9.]*\) s, out \([0-9.]*\) s, duration ratio expected \([0-9.]*\) measured \([0-9.]*\), pitch shift expected \([-0-9.]*\) measured \([-0-9.]*\) semitones$/\1 \2 \3 \4 \5 \6/p')

@@ -142,12 +142,8 @@ printf '%s\n' "${list[@]}" >"$work/list"
 # given back the names the user gave.
 # fxhost is killed at once on a signal, as render-audio.sh's coders are: its
 # temporaries are deleted on close, and the part files of sox's are ours.
-"${killed_with_shell[@]}" wine "$fxhost" render-batch "$work/list" >"$work/batch.out" 2>"$work/batch.err" </dev/null &
-batch=$!
-adopt_killed_at_once "$batch"
-await "$batch"
-end_if_signalled
-status=$child_status
+status=0
+run --at-once wine "$fxhost" render-batch "$work/list" >"$work/batch.out" 2>"$work/batch.err" </dev/null || status=$?
 [ "$status" -le 2 ] || exit "$status"
 declare -A wrote
 while IFS= read -r line; do wrote[${line#wrote }]=1; done <"$work/batch.out"

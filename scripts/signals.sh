@@ -1,6 +1,6 @@
 # The one signal path of the scripts, sourced by every one that starts a
 # child (./run, with-wine, render-audio.sh, play-audio.sh, demo.sh...):
-#   run [--int-stops-it] [--wrapper] CMD...
+#   run [--int-stops-it] [--wrapper | --at-once] CMD...
 #                                 CMD as a child, waited for; its status
 #   child [--dies-by SIG] CMD...  CMD started in the background (child_pid)
 #   "${dies_with_shell[@]}" CMD... >FIFO & adopt $!
@@ -16,7 +16,9 @@
 # whose Ctrl+C is how it stops (a player), so on SIGINT its status is the
 # step's and the shell goes on. A --wrapper is a command that runs another
 # and passes no signal on (xvfb-run): the signal goes to its command, so
-# that it ends as it does when its command ends, cleaning up. Why it takes all this:
+# that it ends as it does when its command ends, cleaning up. A child run
+# --at-once holds nothing to tidy (fxhost rendering into a temporary of this
+# shell's): it is killed at once (see adopt_killed_at_once). Why it takes all this:
 # - bash runs a trap only once the foreground child has ended, so children
 #   run in the background and `wait` is interrupted by the trap instead;
 # - an asynchronous command starts with SIGINT ignored, and a shell cannot
@@ -117,8 +119,9 @@ end_if_signalled() {
 
 run() {
   [ "${1:-}" != --int-stops-it ] || { int_stops=1; shift; }
-  local wrapped=0
+  local wrapped=0 at_once=0
   [ "${1:-}" != --wrapper ] || { wrapped=1; shift; }
+  [ "${1:-}" != --at-once ] || { at_once=1; shift; }
   end_if_signalled
   local watchdog=
   if [ $wrapped = 1 ]; then
@@ -134,7 +137,12 @@ run() {
       setpriv --pdeathsig KILL sleep infinity & wait' "$child_pid" &
     watchdog=$!
   else
-    child "$@"
+    if [ $at_once = 1 ]; then
+      child --dies-by KILL "$@"
+      killed_at_once+=("$child_pid")
+    else
+      child "$@"
+    fi
   fi
   await "$child_pid"
   wrapper=
