@@ -24,7 +24,8 @@ packages=(
   sox libsox-fmt-all alsa-utils soundstretch
   parallel  # the folder render's job engine
   openssh-client openssh-server rsync  # the folder render's other machines; the tests' own sshd
-  python3-pil fonts-dejavu-core python3-soundfile  # libsndfile, a second reader of the WAVs written
+  python3-pil fonts-dejavu-core python3-soundfile python3-numpy  # libsndfile, a second reader of the WAVs
+  # written (its reads return numpy arrays, which Debian makes only a recommendation)
   nsis
   clang libclang-rt-14-dev
   pulseaudio pulseaudio-utils libpulse0:i386 tmux procps

@@ -145,10 +145,12 @@ run() {
     fi
   fi
   await "$child_pid"
+  local status=$child_status
   wrapper=
   if [ -n "$watchdog" ]; then
     kill -USR1 "$watchdog" 2>/dev/null || true
     await "$watchdog"
+    child_status=$status
   fi
   if [ "$signal_caught" = INT ] && [ $int_stops = 1 ]; then
     signal_caught=

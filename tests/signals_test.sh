@@ -207,6 +207,13 @@ check "nothing written in the project's folder" bash -c "! ls '$here' | grep -qE
 check "bench --reps 0: refused" refused "^bench: --reps takes a count from 1 (got '0')" bench --reps 0
 check "bench --reps=x: refused" refused "^bench: --reps takes a count from 1 (got 'x')" bench --reps=x
 check "fuzz names a target it does not have" refused "^fuzz: no fuzz target named bogus" fuzz 1 bogus
+# validate runs under xvfb-run, as test, bench and panel do: the wrapper's
+# command's status is the command's.
+echo "not a plug-in" >"$work/elsewhere/fake.dll"
+in_elsewhere validate fake.dll
+check "validate a file that is no plug-in: status 1 through the wrapper, no crash" \
+  bash -c "[ $? = 1 ] && grep -q '^ *FAILED: the plug-in does not load' '$work/names.out' &&
+    ! grep -q 'exception' '$work/names.out' '$work/names.err' || { cat '$work/names.out' '$work/names.err'; false; }"
 (cd "$work/elsewhere" && "$run" presets "$here/build/win32/clwm" 2>"$work/names.err" | head -n 1 >/dev/null)
 check "presets into a pipe closed early: quiet" test ! -s "$work/names.err"
 in_elsewhere presets slow.clw
