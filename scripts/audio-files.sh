@@ -111,6 +111,14 @@ relay() {  # relay LOG FILE [PART]
   done <"$1"
 }
 
+# The decoder's lines for IN, then what sox does not say: an MP3 that ends
+# inside a frame was cut short (a WAV cut short gets sox's own warning).
+relay_decode() {  # relay_decode LOG IN
+  relay "$1" "$2"
+  [[ "${2,,}" != *.mp3 ]] || /usr/bin/python3 "$here/scripts/mp3_end.py" "$2" ||
+    warn "$2: the file ends inside an MP3 frame: it was cut short"
+}
+
 # Whether a sox coder failed: sox may end with status 0 after a failure it
 # reports (a full disk), so a coder has failed when its messages say so too.
 coder_failed() { [ "$1" != 0 ] || grep -q "^sox FAIL" "$2"; }  # coder_failed STATUS LOG

@@ -132,7 +132,7 @@ if [ "$rendered" -gt 128 ]; then  # a signal that came to fxhost alone (SIGXFSZ 
   exit 1
 fi
 [ "$rendered" = 0 ] || exit "$rendered"
-relay "$work/decode.log" "$in"
+relay_decode "$work/decode.log" "$in"
 if coder_failed "$decoded" "$work/decode.log"; then
   grep -q "^sox FAIL" "$work/decode.log" || echo "render: sox stopped reading $in (status $decoded)" >&2
   exit 1

@@ -112,7 +112,7 @@ plan_file() {  # plan_file K
       failed "$k" "$in: $(sed -n 's/^sox FAIL [a-z]*: //p' "$work/$k.decode" | tail -n 1)"
       return
     fi
-    relay "$work/$k.decode" "$in"
+    relay_decode "$work/$k.decode" "$in"
   fi
   if is_wav "$out"; then
     wav_output_options "$in" "$out"

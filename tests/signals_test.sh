@@ -236,6 +236,13 @@ in_elsewhere render noisy.mp3 noisy.wav
 check "a noisy MP3: each decoder warning once" \
   test "$(grep -c 'warning: noisy.mp3: ' "$work/names.err")" = "$(sox "$work/elsewhere/noisy.mp3" -n 2>&1 | grep -c WARN)" \
   -a "$(grep -c soxi "$work/names.err")" = 0
+# Cut short, an MP3 warns as a WAV does; whole, it says nothing.
+head -c $(($(stat -c %s "$work/elsewhere/tone.mp3") - 100)) "$work/elsewhere/tone.mp3" >"$work/elsewhere/cut.mp3"
+in_elsewhere render cut.mp3 cut.wav
+check "an MP3 cut short: rendered, with a warning" \
+  grep -qx "render: warning: cut.mp3: the file ends inside an MP3 frame: it was cut short" "$work/names.err"
+in_elsewhere render tone.mp3 whole.wav
+check "  a whole one: no warning" bash -c "! grep -q warning '$work/names.err'"
 
 # A package made in a clone whose index is stale (its files touched, not changed).
 git clone -q "$here" "$work/clone" 2>/dev/null
