@@ -53,7 +53,11 @@ folder=("$here/scripts/with-wine" --headless "$render" "$corpus" --out-dir "$wor
 "${folder[@]/resumed/whole}" >/dev/null 2>&1
 check "the uninterrupted render of the corpus" test "$(ls "$work/whole" | wc -l)" = 8
 outputs() { find "$work/resumed" -maxdepth 1 -name 'clip*.wav' 2>/dev/null | wc -l; }
-parts() { find "$work/resumed" -name '.*.part*' 2>/dev/null | wc -l; }
+no_parts() {  # no part file in the folder; else their names and what the command said
+  local found
+  found=$(find "$work/resumed" -name '.*.part*' 2>/dev/null)
+  [ -z "$found" ] || { ls -la --time-style=+%T.%N "$work/resumed" | sed 's/^/  /'; date +'  now %T.%N'; sed 's/^/  said: /' "$work/interrupted.err" 2>/dev/null; false; }
+}
 same_folder() {
   [ "$(ls -A "$work/resumed")" = "$(ls -A "$work/whole")" ] || return 1
   local f
@@ -81,7 +85,7 @@ for row in "INT group start" "TERM alone start" "INT group midway" "TERM alone m
     interrupt "$1" "${!3}" "${folder[@]}"
   fi
   check "SIG$1 to the $2 at $3: ends by it" test "$status" = $((128 + $(kill -l "$1")))
-  check "  no part file" test "$(parts)" = 0
+  check "  no part file" no_parts
   "${folder[@]}" --resume >"$work/resume.out" 2>&1
   check "  --resume then completes" test $? = 0
   check "  and the folder is the uninterrupted run's, file for file" same_folder
