@@ -178,20 +178,34 @@ done
 skipped=$((count - ${#todo[@]}))
 [ $skipped = 0 ] || echo "render: --resume: $skipped of $count files already whole in $out_dir"
 
-# The files in batches, one Wine process each: four a worker, so that the
-# workers end near together, each batch of files one after the other.
+# The files in batches, one Wine process each: one a worker, since a
+# batch's Wine start and scripts cost about 0.25 s and a 5-s clip inside it
+# 10 ms (a thousand clips in four batches a worker took a third longer);
+# four a worker on a terminal, where parallel's bar counts batches done.
+# Largest first, dealt over the batches there and back (1..B, B..1, ...),
+# so that the batches hold about as many bytes each and the workers end
+# near together; each batch's files one after the other.
 mkdir "$logs/batches" "$logs/results"
 [ -n "$machines" ] || [ "$jobs" -le "${#todo[@]}" ] || jobs=${#todo[@]}
 batches=0
 if [ ${#todo[@]} -gt 0 ]; then
-  size=$(((${#todo[@]} + 4 * jobs - 1) / (4 * jobs)))
-  for ((b = 0; b * size < ${#todo[@]}; b++)); do
-    for k in "${todo[@]:$((b * size)):$size}"; do
+  batches=$jobs
+  [ ! -t 2 ] || batches=$((4 * jobs))
+  [ "$batches" -le ${#todo[@]} ] || batches=${#todo[@]}
+  names=()
+  for k in "${todo[@]}"; do names+=("${files[$k]}"); done
+  mapfile -t sizes < <(stat -L --printf '%s\n' -- "${names[@]}")
+  mapfile -t order < <(for ((n = 0; n < ${#todo[@]}; n++)); do echo "${sizes[$n]:-0} ${todo[$n]}"; done |
+    sort -s -k1,1nr | cut -d ' ' -f 2)
+  for ((n = 0; n < ${#order[@]}; n++)); do
+    b=$((n % batches))
+    [ $((n / batches % 2)) = 0 ] || b=$((batches - 1 - b))
+    k=${order[$n]}
+    {
       printf '%s\t%s' "${files[$k]}" "${outputs[$k]}"
       [ ${#passed[@]} = 0 ] || printf '\t%s' "${passed[@]}"
       printf '\n'
-    done >"$logs/batches/$b"
-    batches=$((b + 1))
+    } >>"$logs/batches/$b"
   done
 fi
 

@@ -64,7 +64,7 @@ cold_prefix() {
     cp --remove-destination "$WINEPREFIX"/*.reg "$prefix/"
     rm -rf "$prefix".jobs
   fi
-  for p in "$prefix" "$prefix".jobs/*; do [ ! -d "$p" ] || WINEPREFIX="$p" wineserver -k 2>/dev/null; done
+  for p in "$prefix" "$prefix".jobs/* "$prefix".displays/*; do [ ! -d "$p" ] || WINEPREFIX="$p" wineserver -k 2>/dev/null; done
   echo "$prefix"
 }
 # Whether the last interrupt by SIGNAL ended as it should: its status, within 2 s, nothing left running.

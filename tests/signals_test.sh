@@ -48,6 +48,8 @@ signal_row() {
   group=$!
   set +m
   until eval "$moment" || [ $polls -ge 3000 ]; do sleep 0.01; polls=$((polls + 1)); done
+  reached=1
+  [ $polls -lt 3000 ] || { reached=0; echo "  the moment never came: $moment"; }
   case "$target" in
     group) to=-$group ;;
     run) to=$group ;;
@@ -55,7 +57,9 @@ signal_row() {
   esac
   started=$(descendants "$group")
   begun=$(date +%s.%N)
-  kill -"$signal" -- "$to" 2>/dev/null || echo "  no process to signal: $target"
+  reached_target=1
+  kill -"$signal" -- "$to" 2>/dev/null ||
+    { reached_target=0; echo "  no process to signal: $target"; sed "s/^/    said: /" "$work/row.err" | tail -n 5; }
   wait "$group"
   status=$?
   # The end is when the last process it had started has ended too (a SIGKILL
@@ -68,8 +72,8 @@ signal_row() {
   sleep 0.3
   left=$(running $started | tr '\n' ' ')
 }
-ended() {  # the row's end: within 2 s, non-zero, nothing left
-  [ "$status" != 0 ] && near "$took" 1 1 && [ -z "$left" ] ||
+ended() {  # the row's end: its moment reached and its target signalled, then within 2 s, non-zero, nothing left
+  [ "$reached" = 1 ] && [ "$reached_target" = 1 ] && [ "$status" != 0 ] && near "$took" 1 1 && [ -z "$left" ] ||
     { echo "  status $status after $took s, left: $left"
       for p in $left; do echo "    $p: $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | cut -c1-100)"; done
       sed 's/^/  /' "$work/row.err" | tail -n 5; false; }
@@ -134,7 +138,7 @@ for row in "TERM run" "HUP play-audio.sh" "KILL play-audio.sh" "TERM fxhost.exe"
 done
 signal_row INT run "$playing" "$run" play "$work/long.wav" --out "$work/played.wav"
 check "play --out, SIGINT to ./run while playing: stops playing, status 0, OUT whole" \
-  bash -c "[ $status = 0 ] && [ \"\$(soxi -s '$work/played.wav')\" -gt 0 ] && [ \"\$(soxi -s '$work/played.wav')\" -lt 882000 ]"
+  bash -c "[ $reached = 1 ] && [ $reached_target = 1 ] && [ $status = 0 ] && [ \"\$(soxi -s '$work/played.wav')\" -gt 0 ] && [ \"\$(soxi -s '$work/played.wav')\" -lt 882000 ]"
 for row in "TERM run" "KILL run" "HUP scripts/with-wine" "INT group"; do
   set -- $row
   signal_row "$1" "$2" 'layer "fxhost.exe panel" >/dev/null && sleep 1' "$run" panel --tempo 80
