@@ -19,7 +19,7 @@ no_beat="no beat found between $lowest_beat_rate and $highest_beat_rate BPM"
 detect_beat_rate() {  # detect_beat_rate FILE
   local dir status decoded line rate channels watchdog decoder
   rate=$(soxi -r "$1" 2>/dev/null) channels=$(soxi -c "$1" 2>/dev/null)
-  dir=$(mktemp -d)
+  dir=$(work_folder)
   remove_if_killed "$dir"
   watchdog=${watchdogs[-1]}
   mkfifo "$dir/samples"

@@ -31,7 +31,7 @@ run sox "$sounds"/Front_Left.wav "$sounds"/Front_Center.wav "$sounds"/Front_Righ
   "$sounds"/Rear_Center.wav "$sounds"/Rear_Right.wav "$demo/input.wav"
 rate=$(soxi -r "$demo/input.wav")
 spectrogram "$demo/input.wav" "input: speech from alsa-utils"
-work=$(mktemp -d)
+work=$(work_folder)
 trap 'rm -rf "$work"; stop_watchdogs' EXIT
 remove_if_killed "$work"
 raw=(-t raw -e signed-integer -b 32 -c 2 -L)

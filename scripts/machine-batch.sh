@@ -32,7 +32,7 @@ machine_ssh
 
 read_plan "$plan"
 
-work=$(mktemp -d)
+work=$(work_folder)
 back=
 trap 'rm -rf "$work" ${back:+"$back"}; stop_watchdogs' EXIT
 remove_if_killed "$work"

@@ -37,7 +37,7 @@ check_input "$in"
 
 # A WAV OUT is fxhost's to write, whole under its own temporary name; sox
 # encodes the other formats from fxhost's raw frames once playing has ended.
-work=$(mktemp -d)
+work=$(work_folder)
 encoded= target=()
 if [ -n "$out" ]; then
   output_encoding "$in" "$out"

@@ -60,7 +60,7 @@ if [ "$out" != - ]; then
   encoded=$(part_name "$out" $$)
 fi
 
-work=$(mktemp -d)
+work=$(work_folder)
 coders=()
 finish() {
   rm -rf "$work"

@@ -28,7 +28,7 @@ plan=$1 results=$2
 read_plan "$plan"
 declare -A state  # per file: written or failed; a file without one was stopped
 
-work=$(mktemp -d)
+work=$(work_folder)
 finish() {
   local k
   for ((k = 0; k < count; k++)); do

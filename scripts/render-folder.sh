@@ -119,7 +119,7 @@ if [ -n "$bits" ]; then
 fi
 # The batches' lists and results, read after a signal too: removed at the
 # end, not by a watchdog (which a signal to the group would reach first).
-logs=$(mktemp -d)
+logs=$(work_folder)
 trap 'rm -rf "$logs"' EXIT
 # --bpm and --length are checked here; each batch turns them into its own file's tempo.
 check_target_options ${options[@]+"${options[@]}"}

@@ -8,6 +8,7 @@
 #                                 must be the child's own (a FIFO's open waits)
 #   await PID                     waits for it (child_status)
 #   remove_if_killed PATH...      PATHs removed should this shell be killed
+#   work_folder                   a folder of this shell's (its name printed)
 #   command_alive                 whether the command this shell is part of runs on
 # A signal to any one process of a command is a signal to the whole of it:
 # on SIGINT, SIGTERM or SIGHUP this shell passes the signal on to every child
@@ -170,6 +171,18 @@ remove_if_killed() {
     'trap "rm -rf -- \"\$@\"; exit 0" TERM HUP; trap "exit 0" USR1; trap "" INT
     setpriv --pdeathsig KILL sleep infinity & wait' remove_if_killed "$@" &
   watchdogs+=($!)
+}
+# A work folder of this shell's, printed: TMPDIR/clwm.PID.XXXXXXXX. A
+# shell killed with its whole group (its watchdogs too) leaves its own, so
+# the next one made removes those whose shell no longer runs.
+work_folder() {
+  local dir pid
+  for dir in "${TMPDIR:-/tmp}"/clwm.[0-9]*.*; do
+    pid=${dir##*/clwm.}
+    pid=${pid%%.*}
+    [ ! -d "$dir" ] || [ -e "/proc/$pid" ] || rm -rf -- "$dir" 2>/dev/null || true
+  done
+  mktemp -d "${TMPDIR:-/tmp}/clwm.$$.XXXXXXXX"
 }
 watchdogs=()
 stop_watchdogs() {

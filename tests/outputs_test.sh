@@ -92,8 +92,8 @@ check "  the other render goes on, and writes a.b.wav whole" \
   bash -c "[ $? = 0 ] && [ \$((\$(soxi -s '$work/both/a.b.wav') / 10)) = 1323000 ]"
 check "  no part file left, no a.wav" test "$(parts "$work/both")" = 0 -a ! -e "$work/both/a.wav"
 
-# kill -9 of a render's whole group leaves its part file; the next render of
-# the same OUT removes it, and only it.
+# kill -9 of a render's whole group leaves its part file and its work
+# folder; the next render of the same OUT removes both, and only them.
 for out in killed.wav killed.flac; do
   cp "$work/old.copy" "$work/$out"
   touch "$work/.killed.1.part.${out#*.}" "$work/.killed.x.999999.part.${out#*.}"  # not stale parts: no such writer
@@ -105,9 +105,11 @@ for out in killed.wav killed.flac; do
   sleep 0.5
   check "kill -9 of a group writing $out: its part file stays" test -e "$work/.killed.$group.part.${out#*.}"
   check "  the older OUT kept" cmp -s "$work/old.copy" "$work/$out"
+  check "  and its work folder" test -n "$(ls -d "${TMPDIR:-/tmp}"/clwm.$group.* 2>/dev/null)"
   "$render" "$work/tone.wav" "$work/$out" --bypass >/dev/null 2>&1
   check "  the next render of it writes OUT" test "$(soxi -s "$work/$out")" = 88200
   check "  and removes the stale part file" test ! -e "$work/.killed.$group.part.${out#*.}"
+  check "  and the killed render's work folder" test -z "$(ls -d "${TMPDIR:-/tmp}"/clwm.$group.* 2>/dev/null)"
   check "  and no other file" test -e "$work/.killed.1.part.${out#*.}" -a -e "$work/.killed.x.999999.part.${out#*.}"
   rm -f "$work"/.killed.*
 done
