@@ -93,7 +93,8 @@ check "  the other render goes on, and writes a.b.wav whole" \
 check "  no part file left, no a.wav" test "$(parts "$work/both")" = 0 -a ! -e "$work/both/a.wav"
 
 # kill -9 of a render's whole group leaves its part file and its work
-# folder; the next render of the same OUT removes both, and only them.
+# folder; the next render of the same OUT removes both, and only them (the
+# folder may go sooner: any command that makes one removes those left).
 for out in killed.wav killed.flac; do
   cp "$work/old.copy" "$work/$out"
   touch "$work/.killed.1.part.${out#*.}" "$work/.killed.x.999999.part.${out#*.}"  # not stale parts: no such writer
@@ -105,7 +106,6 @@ for out in killed.wav killed.flac; do
   sleep 0.5
   check "kill -9 of a group writing $out: its part file stays" test -e "$work/.killed.$group.part.${out#*.}"
   check "  the older OUT kept" cmp -s "$work/old.copy" "$work/$out"
-  check "  and its work folder" test -n "$(ls -d "${TMPDIR:-/tmp}"/clwm.$group.* 2>/dev/null)"
   "$render" "$work/tone.wav" "$work/$out" --bypass >/dev/null 2>&1
   check "  the next render of it writes OUT" test "$(soxi -s "$work/$out")" = 88200
   check "  and removes the stale part file" test ! -e "$work/.killed.$group.part.${out#*.}"
