@@ -54,7 +54,7 @@ def audio_span(data):
 
 def cut_short(data):
     position, end = audio_span(data)
-    if position >= end or position < 0:
+    if position >= end:
         return False
     while position + 4 <= end:
         length = frame_bytes(data[position:position + 4])

@@ -72,8 +72,9 @@ signal_row() {
   sleep 0.3
   left=$(running $started | tr '\n' ' ')
 }
-ended() {  # the row's end: its moment reached and its target signalled, then within 2 s, non-zero, nothing left
-  [ "$reached" = 1 ] && [ "$reached_target" = 1 ] && [ "$status" != 0 ] && near "$took" 1 1 && [ -z "$left" ] ||
+signalled() { [ "$reached" = 1 ] && [ "$reached_target" = 1 ]; }  # the row's moment came and its target ran
+ended() {  # the row's end: signalled, then within 2 s, non-zero, nothing left
+  signalled && [ "$status" != 0 ] && near "$took" 1 1 && [ -z "$left" ] ||
     { echo "  status $status after $took s, left: $left"
       for p in $left; do echo "    $p: $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline" | cut -c1-100)"; done
       sed 's/^/  /' "$work/row.err" | tail -n 5; false; }
@@ -137,8 +138,9 @@ for row in "TERM run" "HUP play-audio.sh" "KILL play-audio.sh" "TERM fxhost.exe"
   check "  no part file, OUT as it was" kept "$work/played.wav"
 done
 signal_row INT run "$playing" "$run" play "$work/long.wav" --out "$work/played.wav"
-check "play --out, SIGINT to ./run while playing: stops playing, status 0, OUT whole" \
-  bash -c "[ $reached = 1 ] && [ $reached_target = 1 ] && [ $status = 0 ] && [ \"\$(soxi -s '$work/played.wav')\" -gt 0 ] && [ \"\$(soxi -s '$work/played.wav')\" -lt 882000 ]"
+check "play --out, SIGINT to ./run while playing: signalled while it played" signalled
+check "  stops playing, status 0, OUT whole" \
+  bash -c "[ $status = 0 ] && [ \"\$(soxi -s '$work/played.wav')\" -gt 0 ] && [ \"\$(soxi -s '$work/played.wav')\" -lt 882000 ]"
 for row in "TERM run" "KILL run" "HUP scripts/with-wine" "INT group"; do
   set -- $row
   signal_row "$1" "$2" 'layer "fxhost.exe panel" >/dev/null && sleep 1' "$run" panel --tempo 80
